@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test, benchmark and run.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends \
+  build-essential cmake ninja-build pkg-config clang-format \
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates \
+  libcpp-httplib-dev libzxing-dev \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-connectivity-dev qt6-multimedia-dev \
+  libgl-dev libglx-dev libxkbcommon-dev \
+  qt6-qpa-plugins libqt6opengl6 \
+  fonts-roboto fonts-dejavu-core fontconfig \
+  xvfb xauth imagemagick
