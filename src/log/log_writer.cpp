@@ -1,0 +1,334 @@
+#include "log/log_writer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace fiscora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<LogDispatcher*> g_dispatcher{nullptr};
+
+// Serialises file writes (the UI thread normally does them all; without a
+// dispatcher any thread may).
+std::mutex g_write_mutex;
+
+// Paths, the clock and the default file.
+std::mutex g_state_mutex;
+std::optional<std::string> g_data_folder;  // cached after first use
+std::string g_data_folder_override;
+std::function<LogClock::time_point()> g_clock;
+bool g_default_fixed = false;
+std::string g_default_file;       // when fixed
+std::string g_daily_default;      // cached daily file
+std::string g_daily_default_day;  // its day
+
+LogClock::time_point Now() {
+  std::function<LogClock::time_point()> clock;
+  {
+    std::lock_guard lock(g_state_mutex);
+    clock = g_clock;
+  }
+  return clock ? clock() : LogClock::now();
+}
+
+std::tm LocalTime(LogClock::time_point t) {
+  std::time_t secs = LogClock::to_time_t(t);
+  // to_time_t may round; keep the second the time point falls in.
+  if (LogClock::from_time_t(secs) > t) --secs;
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  return tm;
+}
+
+std::string DayText(LogClock::time_point t) {
+  std::tm tm = LocalTime(t);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+std::string ExecutableDirectory() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path(ec).string();
+  return exe.parent_path().string();
+}
+
+std::string DataFolderLocked() {
+  if (!g_data_folder) {
+    std::string base = g_data_folder_override.empty()
+                           ? (fs::path(ExecutableDirectory()) / "Ornek").string()
+                           : g_data_folder_override;
+    std::error_code ec;
+    fs::create_directories(base, ec);  // a failure is noticed when writing
+    g_data_folder = base;
+  }
+  return *g_data_folder;
+}
+
+std::string LogFilePathLocked(const std::string& name, LogClock::time_point now) {
+  const std::string day = DayText(now);
+  fs::path folder = fs::path(DataFolderLocked()) / "LOGS" / day;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return (folder / (day + "_" + name + ".log")).string();
+}
+
+// Text of one argument for "%s": strings as they are, numbers in plain form.
+std::string ArgText(const TLogArg& arg) {
+  if (auto s = std::get_if<std::string>(&arg)) return *s;
+  char buf[64];
+  if (auto i = std::get_if<int64_t>(&arg)) {
+    std::snprintf(buf, sizeof buf, "%" PRId64, *i);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.15g", std::get<double>(arg));
+  }
+  return buf;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Takes the file's exclusive lock, waiting a short while for another writer.
+bool LockFile(int fd) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+void Dispatch(const TLogRecord& record) {
+  LogDispatcher* dispatcher = g_dispatcher.load();
+  if (dispatcher == nullptr || dispatcher->IsUiThread()) {
+    WriteLogRecord(record);
+    return;
+  }
+  dispatcher->RunOnUiThreadAndWait([&record] { WriteLogRecord(record); });
+}
+
+void Post(std::string file, std::string data, TLogType type) {
+  TLogRecord record;
+  record.LogType = type;
+  record.LogDate = Now();
+  record.FileName = std::move(file);
+  record.Data = std::move(data);
+  Dispatch(record);
+}
+
+}  // namespace
+
+void SetLogDispatcher(LogDispatcher* dispatcher) {
+  g_dispatcher.store(dispatcher);
+}
+
+std::string FormatLogText(const std::string& FormatText, const TLogArgs& Args) {
+  if (Args.empty()) return FormatText;
+  std::string out;
+  out.reserve(FormatText.size() + 16);
+  size_t next_arg = 0;
+  size_t i = 0;
+  while (i < FormatText.size()) {
+    char c = FormatText[i];
+    if (c != '%') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 < FormatText.size() && FormatText[i + 1] == '%') {
+      out += '%';
+      i += 2;
+      continue;
+    }
+    // "%" [-] [width] [.precision] conversion
+    size_t j = i + 1;
+    bool left = false;
+    if (j < FormatText.size() && FormatText[j] == '-') {
+      left = true;
+      ++j;
+    }
+    size_t width = 0;
+    while (j < FormatText.size() && FormatText[j] >= '0' && FormatText[j] <= '9' && width < 1000) {
+      width = width * 10 + static_cast<size_t>(FormatText[j] - '0');
+      ++j;
+    }
+    int precision = -1;
+    if (j < FormatText.size() && FormatText[j] == '.') {
+      ++j;
+      precision = 0;
+      while (j < FormatText.size() && FormatText[j] >= '0' && FormatText[j] <= '9' &&
+             precision < 100) {
+        precision = precision * 10 + (FormatText[j] - '0');
+        ++j;
+      }
+    }
+    char conv = j < FormatText.size() ? FormatText[j] : '\0';
+    if ((conv != 's' && conv != 'd' && conv != 'f') || next_arg >= Args.size()) {
+      // Not a placeholder we fill, or no value left: keep the text as written.
+      out += c;
+      ++i;
+      continue;
+    }
+    const TLogArg& arg = Args[next_arg++];
+    std::string text;
+    char buf[128];
+    if (conv == 's') {
+      text = ArgText(arg);
+    } else if (conv == 'd') {
+      if (auto d = std::get_if<double>(&arg)) {
+        std::snprintf(buf, sizeof buf, "%.0f", *d);
+        text = buf;
+      } else {
+        text = ArgText(arg);
+      }
+    } else {  // 'f'
+      if (std::holds_alternative<std::string>(arg)) {
+        text = ArgText(arg);
+      } else {
+        double v = std::holds_alternative<double>(arg)
+                       ? std::get<double>(arg)
+                       : static_cast<double>(std::get<int64_t>(arg));
+        std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 2 : precision, v);
+        text = buf;
+      }
+    }
+    if (conv == 's' && precision >= 0 && text.size() > static_cast<size_t>(precision)) {
+      text.resize(static_cast<size_t>(precision));
+    }
+    if (text.size() < width) {
+      std::string pad(width - text.size(), ' ');
+      text = left ? text + pad : pad + text;
+    }
+    out += text;
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string FormatLogLine(const TLogRecord& Record) {
+  std::tm tm = LocalTime(Record.LogDate);
+  auto since_epoch = Record.LogDate.time_since_epoch();
+  long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count() % 1000;
+  if (ms < 0) ms += 1000;
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03lld", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  std::string line;
+  line.reserve(Record.Data.size() + 32);
+  line += '[';
+  line += stamp;
+  line += "]: ";
+  line += Record.Data;
+  line += "\r\n";
+  return line;
+}
+
+bool WriteLogRecord(const TLogRecord& Record) {
+  if (Record.FileName.empty()) return false;
+  const std::string line = FormatLogLine(Record);
+  std::lock_guard lock(g_write_mutex);
+  int fd = ::open(Record.FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = LockFile(fd) && WriteAll(fd, line);
+  ::close(fd);  // also releases the lock
+  return ok;
+}
+
+void WriteLog(const std::string& FileName, const std::string& Data, TLogType LogType) {
+  Post(FileName, Data, LogType);
+}
+
+void WriteLog(const std::string& FileName, const std::string& FormatText, const TLogArgs& Args,
+              TLogType LogType) {
+  Post(FileName, FormatLogText(FormatText, Args), LogType);
+}
+
+void WriteLog(const std::string& Data, TLogType LogType) {
+  std::string file = GetDefaultLogFile();
+  if (file.empty()) return;
+  Post(std::move(file), Data, LogType);
+}
+
+void WriteLog(const std::string& FormatText, const TLogArgs& Args, TLogType LogType) {
+  std::string file = GetDefaultLogFile();
+  if (file.empty()) return;
+  Post(std::move(file), FormatLogText(FormatText, Args), LogType);
+}
+
+std::string GetDataFolder() {
+  std::lock_guard lock(g_state_mutex);
+  return DataFolderLocked();
+}
+
+std::string GetLogFilePath(const std::string& Name) {
+  LogClock::time_point now = Now();
+  std::lock_guard lock(g_state_mutex);
+  return LogFilePathLocked(Name, now);
+}
+
+std::string GetDefaultLogFile() {
+  LogClock::time_point now = Now();
+  std::lock_guard lock(g_state_mutex);
+  if (g_default_fixed) return g_default_file;
+  std::string day = DayText(now);
+  if (g_daily_default.empty() || g_daily_default_day != day) {
+    g_daily_default = LogFilePathLocked("Diagnostics", now);
+    g_daily_default_day = day;
+  }
+  return g_daily_default;
+}
+
+void SetDefaultLogFile(const std::string& Path) {
+  std::lock_guard lock(g_state_mutex);
+  g_default_fixed = true;
+  g_default_file = Path;
+}
+
+void UseDailyDefaultLogFile() {
+  std::lock_guard lock(g_state_mutex);
+  g_default_fixed = false;
+  g_default_file.clear();
+  g_daily_default.clear();
+  g_daily_default_day.clear();
+}
+
+void SetDataFolderForTesting(const std::string& Path) {
+  std::lock_guard lock(g_state_mutex);
+  g_data_folder_override = Path;
+  g_data_folder.reset();
+  g_daily_default.clear();
+  g_daily_default_day.clear();
+}
+
+void SetLogClockForTesting(std::function<LogClock::time_point()> Clock) {
+  std::lock_guard lock(g_state_mutex);
+  g_clock = std::move(Clock);
+}
+
+}  // namespace fiscora
