@@ -54,7 +54,8 @@ void WriteLog(const std::string& FileName, const std::string& Data, TLogType Log
 // percent sign). With empty `Args` the text is written unchanged.
 void WriteLog(const std::string& FileName, const std::string& FormatText, const TLogArgs& Args,
               TLogType LogType = ltGeneral);
-// The same, to the default log file.
+// The same, to the default log file. Spell the arguments as TLogArgs{...} here:
+// a bare {"text"} would also fit the plain-text variant with a file name.
 void WriteLog(const std::string& Data, TLogType LogType = ltGeneral);
 void WriteLog(const std::string& FormatText, const TLogArgs& Args, TLogType LogType = ltGeneral);
 
