@@ -1,0 +1,184 @@
+#pragma once
+
+// Drawing primitives shared by the receipt and report renderers.
+//
+// A document is a vertical sequence of rows; a row is one or more text cells side
+// by side. DrawFieldRow measures a row, draws it at the current vertical position
+// and returns its rectangle; the renderer advances its cursor by the row height.
+// All drawing happens on a work bitmap which is cropped into the caller's bitmap
+// at the end.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fiscora {
+
+// Documents are one receipt roll wide unless the caller asks otherwise.
+inline constexpr int kDefaultDocumentWidth = 380;
+
+enum class TTextAlign { Center, Leading, Trailing };
+
+// Left, top, right, bottom in pixels (inner padding of a cell).
+struct TBounds {
+  float Left = 0;
+  float Top = 0;
+  float Right = 0;
+  float Bottom = 0;
+};
+
+// Integer rectangle given by its edges; Right and Bottom are exclusive.
+struct TRowRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+};
+
+// Style of one cell's text.
+struct TTextSettings {
+  QFont Font;
+  QRgb FontColor = 0xFF000000u;
+  TTextAlign HorzAlign = TTextAlign::Leading;
+  TTextAlign VertAlign = TTextAlign::Leading;
+  bool WordWrap = true;
+};
+
+// One text cell of a row.
+struct TDrawableField {
+  TRowRect GridRect;  // kept for layouts that want a grid; not used by the renderers
+  QRectF TextRect;    // written by DrawFieldRow: where the text is placed
+  std::shared_ptr<const TBounds> Margins;  // shared by all cells of a document
+  std::string text;
+  TTextSettings TextSettings;  // each cell has its own copy
+  int Width = 0;
+};
+
+using TFieldRow = std::vector<TDrawableField>;
+
+// The face used for every document, bold, at the given em height in pixels. The
+// face is loaded from the installed font files on first use so documents look
+// the same on every machine; needs a QGuiApplication.
+QFont DocumentFont(int pixelSize);
+// Family name of the document face (empty until a QGuiApplication exists).
+QString DocumentFontFamily();
+
+// Base style of a document's cells: bold black text of the given size, top-left
+// aligned, word wrap on.
+TTextSettings BaseTextSettings(int pixelSize);
+
+// Trunc(W * percent / 100).
+int PercentWidth(int width, int percent);
+
+// Round half to even, as the layouts round measured heights.
+int RoundHalfEven(double value);
+
+// The tallest a row of these cells may be with the given line limit: n lines of
+// the tallest cell font plus the vertical margins. 0 for an empty row.
+int RowHeightCap(const TFieldRow& row, int lineLimit);
+
+// Measures and draws one row at (left, top) up to right; writes each cell's
+// TextRect and returns the row rectangle (Bottom = Top + row height). Frames are
+// stroked with borderColor (a fully transparent colour draws none).
+TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QRgb borderColor,
+                      int lineLimit);
+
+// Dashed separator across the whole width at y: stroke 2, 6 pixels on, 2 off.
+void DrawSeparator(QPainter& canvas, int width, int y);
+
+// The oversized bitmap a document is drawn on. It grows downwards (keeping what is
+// drawn) when a document needs more room than it started with, so long documents
+// keep their end.
+class TWorkBitmap {
+ public:
+  TWorkBitmap(int width, int height);
+  ~TWorkBitmap();
+  TWorkBitmap(const TWorkBitmap&) = delete;
+  TWorkBitmap& operator=(const TWorkBitmap&) = delete;
+
+  int Width() const { return FImage.width(); }
+  int Height() const { return FImage.height(); }
+  QPainter& Canvas() { return *FPainter; }
+  // Makes sure rows down to y (exclusive) lie inside the bitmap.
+  void EnsureHeight(int y);
+  // Copies the area (0, 0, width, height) into target, resized to exactly that.
+  void CropInto(QImage& target, int height);
+
+ private:
+  void Begin();
+  QImage FImage;
+  std::unique_ptr<QPainter> FPainter;
+};
+
+// Builds rows on a work bitmap and keeps the vertical cursor.
+class TDocumentCanvas {
+ public:
+  TDocumentCanvas(int width, int workHeight);
+
+  int Width() const { return FWork.Width(); }
+  int Cursor() const { return FCursor; }
+  void Advance(int dy) { FCursor += dy; }
+  void SetLeftOffset(int offset) { FLeftOffset = offset; }
+  QPainter& Canvas() { return FWork.Canvas(); }
+  TWorkBitmap& Work() { return FWork; }
+
+  // Draws a row at the cursor and returns its height (the cursor does not move).
+  int DrawRow(TFieldRow& row, int lineLimit = 4);
+  // Draws the row and advances the cursor by its height plus gap.
+  void Row(TFieldRow& row, int gap = 0, int lineLimit = 4) {
+    FCursor += DrawRow(row, lineLimit) + gap;
+  }
+  void Separator();
+  // Crops the finished document (height = cursor) into target.
+  void Finish(QImage& target) { FWork.CropInto(target, FCursor); }
+
+ private:
+  TWorkBitmap FWork;
+  int FCursor = 5;
+  int FLeftOffset = 1;
+};
+
+// Number and date formats. The decimal separator and the time separator follow
+// the process locale (QLocale()).
+std::string LocaleDecimalSeparator();
+std::string LocaleTimeSeparator();
+// Fixed decimals: "0.00" is FormatFixed(v, 2), "0.000" is FormatFixed(v, 3).
+std::string FormatFixed(double value, int decimals);
+// Up to two decimals, trailing zeros dropped ("0.##").
+std::string FormatUpToTwo(double value);
+// Decimal integer padded on the left with "0" to at least the given digits.
+std::string ZeroPad(std::uint64_t value, int digits);
+
+// A document moment; a zero year, month or day is the zero date-time, which
+// prints as 30.12.1899 00:00:00.
+struct TCalendarMoment {
+  unsigned Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+// "dd.mm.yyyy"
+std::string FormatDocDate(const TCalendarMoment& m);
+// "hh:nn:ss" with the locale's time separator
+std::string FormatDocTime(const TCalendarMoment& m);
+// "dd.mm.yyyy hh:nn:ss"
+std::string FormatDocDateTime(const TCalendarMoment& m);
+
+// printf-style "%d" / "%s" filling for the translated line patterns.
+std::string FormatPattern(std::string_view pattern, const std::vector<std::string>& args);
+
+// Every replacement of from in text by to.
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+
+// Runs fn on the thread of the application object, waiting until it is done;
+// runs it inline when already there (or when there is no application object).
+void RunOnGuiThread(const std::function<void()>& fn);
+
+}  // namespace fiscora

@@ -1,0 +1,237 @@
+#include "render/graphics_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <atomic>
+#include <thread>
+
+#include "gui_app.h"
+
+namespace fiscora {
+namespace {
+
+class DrawFieldRowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureGuiApp();
+    image = QImage(380, 600, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    margins = std::make_shared<TBounds>(TBounds{2, 2, 2, 2});
+  }
+
+  TDrawableField Cell(int width, std::string text, int fontSize = 18) {
+    TDrawableField f;
+    f.Margins = margins;
+    f.TextSettings = BaseTextSettings(fontSize);
+    f.Width = width;
+    f.text = std::move(text);
+    return f;
+  }
+
+  TRowRect Draw(TFieldRow& row, QRgb border = 0x00000000u, int limit = 4, double top = 100) {
+    QPainter p(&image);
+    return DrawFieldRow(row, p, QRectF(QPointF(1, top), QPointF(379, 2000)), border, limit);
+  }
+
+  // One line of 18-pixel text plus the margins, as a row measures it.
+  int OneLineRow() {
+    TFieldRow row{Cell(378, "W")};
+    return Draw(row).Height();
+  }
+
+  QImage image;
+  std::shared_ptr<TBounds> margins;
+};
+
+TEST_F(DrawFieldRowTest, TwoCellRowPlacesTextAndFrames) {
+  TFieldRow row{Cell(190, "Left"), Cell(190, "Right")};
+  row[1].TextSettings.HorzAlign = TTextAlign::Trailing;
+  const TRowRect r = Draw(row, 0xFFFF0000u);
+
+  EXPECT_EQ(r.Left, 1);
+  EXPECT_EQ(r.Top, 100);
+  EXPECT_EQ(r.Right, 379);
+  EXPECT_GT(r.Height(), 4);
+
+  EXPECT_EQ(row[0].TextRect.left(), 3);
+  EXPECT_EQ(row[0].TextRect.right(), 187);
+  EXPECT_EQ(row[1].TextRect.left(), 193);
+  EXPECT_EQ(row[1].TextRect.right(), 377);
+  EXPECT_EQ(row[0].TextRect.top(), 102);
+  EXPECT_EQ(row[1].TextRect.top(), 102);
+
+  // Frames run from x 1 to 191 and from 191 to 381, y 100 to 100 + height.
+  const int mid = 100 + r.Height() / 2;
+  const QRgb red = qRgb(255, 0, 0);
+  EXPECT_EQ(image.pixel(1, mid), red);
+  EXPECT_EQ(image.pixel(191, mid), red);
+  EXPECT_EQ(image.pixel(100, 100), red);
+  EXPECT_EQ(image.pixel(100, 100 + r.Height()), red);
+  EXPECT_NE(image.pixel(100, 99), red);
+  EXPECT_NE(image.pixel(0, mid), red);
+}
+
+TEST_F(DrawFieldRowTest, TransparentBorderDrawsNoFrame) {
+  TFieldRow row{Cell(190, ""), Cell(190, "")};
+  Draw(row);
+  for (int y = 95; y < 110; ++y) {
+    for (int x = 0; x < 380; ++x) ASSERT_EQ(image.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+  }
+}
+
+TEST_F(DrawFieldRowTest, EmptyRowsAreFourPixelsTall) {
+  TFieldRow row{Cell(190, ""), Cell(190, "")};
+  EXPECT_EQ(Draw(row).Height(), 4);
+  // A zero-width cell with an empty text adds nothing beyond the margins.
+  TFieldRow withZero{Cell(378, "Text"), Cell(0, "")};
+  TFieldRow alone{Cell(378, "Text")};
+  EXPECT_EQ(Draw(withZero).Height(), Draw(alone).Height());
+  // No cells at all: nothing to measure.
+  TFieldRow none;
+  EXPECT_EQ(Draw(none).Height(), 0);
+}
+
+TEST_F(DrawFieldRowTest, LongTextIsCappedAtTheLineLimit) {
+  const double line = QFontMetricsF(DocumentFont(18))
+                          .boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, "W")
+                          .height();
+  std::string longText;
+  for (int i = 0; i < 60; ++i) longText += "word ";
+  TFieldRow row{Cell(378, longText)};
+  const int capped = Draw(row).Height();
+  EXPECT_EQ(capped, RoundHalfEven(line * 4 + 4));
+  EXPECT_EQ(capped, RowHeightCap(row, 4));
+
+  // Two lines fit under the cap and are measured as two lines.
+  const int one = OneLineRow();
+  TFieldRow two{Cell(120, "first line second")};
+  const int h2 = Draw(two).Height();
+  EXPECT_GE(h2, 2 * one - 4 - 1);
+  EXPECT_LE(h2, 2 * one - 4 + 2);
+  EXPECT_LT(h2, capped);
+
+  // A higher limit lets more lines through.
+  TFieldRow six{Cell(378, longText)};
+  EXPECT_EQ(Draw(six, 0, 6).Height(), RoundHalfEven(line * 6 + 4));
+}
+
+TEST_F(DrawFieldRowTest, EarlierCellsKeepTheirShorterTextRects) {
+  const int oneLine = OneLineRow();
+  TFieldRow row{Cell(190, "One"), Cell(190, "a second cell that wraps")};
+  row[0].TextSettings.VertAlign = TTextAlign::Center;
+  const TRowRect r = Draw(row);
+  EXPECT_EQ(row[0].TextRect.height(), oneLine);
+  EXPECT_EQ(row[1].TextRect.height(), r.Height());
+  EXPECT_GT(r.Height(), oneLine);
+}
+
+TEST_F(DrawFieldRowTest, LargerFontRaisesTheRow) {
+  TFieldRow small{Cell(190, "100"), Cell(190, "100")};
+  TFieldRow big{Cell(190, "100", 24), Cell(190, "100", 24)};
+  EXPECT_GT(Draw(big).Height(), Draw(small).Height());
+}
+
+TEST(RenderFormats, NumbersAndPatterns) {
+  EnsureGuiApp();
+  QLocale::setDefault(QLocale::c());
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {FormatFixed(1500.5, 2), "1500.50"},
+      {FormatFixed(1234567.0, 2), "1234567.00"},
+      {FormatFixed(-150, 2), "-150.00"},
+      {FormatFixed(-0.0, 2), "0.00"},
+      {FormatFixed(1.5, 3), "1.500"},
+      {FormatUpToTwo(150), "150"},
+      {FormatUpToTwo(99.5), "99.5"},
+      {FormatUpToTwo(12.345), "12.35"},
+      {FormatUpToTwo(0), "0"},
+      {ZeroPad(7, 5), "00007"},
+      {ZeroPad(123456, 5), "123456"},
+      {FormatPattern("Продаж: %d", {"3"}), "Продаж: 3"},
+      {FormatPattern("%d (%s)", {"1001", "автономный"}), "1001 (автономный)"},
+      {FormatPattern("НДС %s %%", {"12"}), "НДС 12 %"},
+      // A translated pattern with more placeholders than values stays safe.
+      {FormatPattern("%s %s %d", {"x"}), "x  "},
+      {ReplaceAll("Чек ${ticket_number}, ${ticket_number}", "${ticket_number}", "42"),
+       "Чек 42, 42"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(RenderFormats, DecimalAndTimeSeparatorsFollowTheLocale) {
+  EnsureGuiApp();
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  EXPECT_EQ(FormatFixed(1500.5, 2), "1500,50");
+  EXPECT_EQ(FormatUpToTwo(99.5), "99,5");
+  QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+  const std::string sep = LocaleTimeSeparator();
+  EXPECT_EQ(FormatDocTime({2024, 8, 1, 9, 5, 7}), "09" + sep + "05" + sep + "07");
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(FormatFixed(1500.5, 2), "1500.50");
+  EXPECT_EQ(LocaleTimeSeparator(), ":");
+}
+
+TEST(RenderFormats, DocumentDates) {
+  EnsureGuiApp();
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(FormatDocDateTime({2024, 8, 1, 14, 3, 9}), "01.08.2024 14:03:09");
+  // A zero year, month or day is the zero date-time.
+  EXPECT_EQ(FormatDocDateTime({0, 8, 1, 14, 3, 9}), "30.12.1899 00:00:00");
+  EXPECT_EQ(FormatDocDate({2024, 0, 5, 0, 0, 0}), "30.12.1899");
+  // Not a valid moment: the numbers are shown as they stand instead of failing.
+  EXPECT_EQ(FormatDocDateTime({2024, 8, 1, 25, 0, 0}), "01.08.2024 25:00:00");
+  // Each part is cut to 16 bits first: 65536 + 2024 is 2024.
+  EXPECT_EQ(FormatDocDate({65536 + 2024, 8, 1, 0, 0, 0}), "01.08.2024");
+}
+
+TEST(RenderPrimitives, SeparatorIsDashedSixOnTwoOff) {
+  EnsureGuiApp();
+  QImage img(40, 20, QImage::Format_RGB32);
+  img.fill(0xFFFFFFFFu);
+  {
+    QPainter p(&img);
+    DrawSeparator(p, 40, 10);
+  }
+  for (int x = 0; x < 32; ++x) {
+    const bool on = (x % 8) < 6;
+    for (int y : {9, 10}) {
+      EXPECT_EQ(img.pixel(x, y) == qRgb(0, 0, 0), on) << "x=" << x << " y=" << y;
+    }
+    EXPECT_EQ(img.pixel(x, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(img.pixel(x, 11), 0xFFFFFFFFu);
+  }
+}
+
+TEST(RenderPrimitives, WorkBitmapGrowsAndKeepsWhatWasDrawn) {
+  EnsureGuiApp();
+  TWorkBitmap work(100, 50);
+  work.Canvas().fillRect(0, 10, 100, 1, Qt::black);
+  work.EnsureHeight(130);
+  EXPECT_GE(work.Height(), 130);
+  work.Canvas().fillRect(0, 120, 100, 1, Qt::black);
+  QImage out;
+  work.CropInto(out, 125);
+  ASSERT_EQ(out.size(), QSize(100, 125));
+  EXPECT_EQ(out.pixel(5, 10), qRgb(0, 0, 0));
+  EXPECT_EQ(out.pixel(5, 120), qRgb(0, 0, 0));
+  EXPECT_EQ(out.pixel(5, 60), qRgb(255, 255, 255));
+}
+
+TEST(RenderPrimitives, RunOnGuiThreadWaitsForTheApplicationThread) {
+  EnsureGuiApp();
+  std::atomic<bool> done{false};
+  std::thread::id ranOn;
+  std::thread worker([&] {
+    RunOnGuiThread([&] { ranOn = std::this_thread::get_id(); });
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  worker.join();
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace fiscora
