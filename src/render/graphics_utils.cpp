@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "render/verification_qr.h"
+
 namespace fiscora {
 
 namespace {
@@ -258,19 +260,51 @@ void TWorkBitmap::CropInto(QImage& target, int height) {
 
 // ---------------------------------------------------------------------------
 
-TDocumentCanvas::TDocumentCanvas(int width, int workHeight) : FWork(width, workHeight) {}
+TDocumentCanvas::TDocumentCanvas(int width, int workHeight, TRenderTrace* trace)
+    : FWork(width, workHeight), FTrace(trace) {}
 
 int TDocumentCanvas::DrawRow(TFieldRow& row, int lineLimit) {
   FWork.EnsureHeight(FCursor + RowHeightCap(row, lineLimit) + 1);
   const QRectF bounds(QPointF(FLeftOffset, FCursor),
                       QPointF(FWork.Width() - FLeftOffset, FWork.Height()));
   const TRowRect r = DrawFieldRow(row, FWork.Canvas(), bounds, 0x00000000u, lineLimit);
+  if (FTrace != nullptr) {
+    TTracedBlock b;
+    b.Top = FCursor;
+    b.Height = r.Height();
+    for (const TDrawableField& f : row) {
+      b.Texts.push_back(f.text);
+      b.Widths.push_back(f.Width);
+    }
+    FTrace->push_back(std::move(b));
+  }
   return r.Height();
 }
 
 void TDocumentCanvas::Separator() {
   FWork.EnsureHeight(FCursor + 2);
   DrawSeparator(FWork.Canvas(), FWork.Width(), FCursor);
+  if (FTrace != nullptr) {
+    TTracedBlock b;
+    b.Kind = TTracedBlock::TKind::Separator;
+    b.Top = FCursor;
+    FTrace->push_back(std::move(b));
+  }
+}
+
+int TDocumentCanvas::QrCode(const std::string& content) {
+  // The code with its quiet zone is at most 80 % of the width tall.
+  FWork.EnsureHeight(FCursor + FWork.Width() + 1);
+  const int h = DrawVerificationQr(FWork.Canvas(), FWork.Width(), FCursor, content);
+  if (FTrace != nullptr) {
+    TTracedBlock b;
+    b.Kind = TTracedBlock::TKind::QrCode;
+    b.Top = FCursor;
+    b.Height = h;
+    b.Texts.push_back(content);
+    FTrace->push_back(std::move(b));
+  }
+  return h;
 }
 
 // ---------------------------------------------------------------------------

@@ -120,10 +120,22 @@ class TWorkBitmap {
   std::unique_ptr<QPainter> FPainter;
 };
 
+// What a renderer put where, for callers that inspect a document's layout
+// (tests, diagnostics). Rows list their cell texts and widths.
+struct TTracedBlock {
+  enum class TKind { Row, Separator, QrCode };
+  TKind Kind = TKind::Row;
+  int Top = 0;
+  int Height = 0;
+  std::vector<std::string> Texts;
+  std::vector<int> Widths;
+};
+using TRenderTrace = std::vector<TTracedBlock>;
+
 // Builds rows on a work bitmap and keeps the vertical cursor.
 class TDocumentCanvas {
  public:
-  TDocumentCanvas(int width, int workHeight);
+  TDocumentCanvas(int width, int workHeight, TRenderTrace* trace = nullptr);
 
   int Width() const { return FWork.Width(); }
   int Cursor() const { return FCursor; }
@@ -139,11 +151,15 @@ class TDocumentCanvas {
     FCursor += DrawRow(row, lineLimit) + gap;
   }
   void Separator();
+  // Draws the verification QR code at the cursor and returns its height (the
+  // cursor does not move).
+  int QrCode(const std::string& content);
   // Crops the finished document (height = cursor) into target.
   void Finish(QImage& target) { FWork.CropInto(target, FCursor); }
 
  private:
   TWorkBitmap FWork;
+  TRenderTrace* FTrace = nullptr;
   int FCursor = 5;
   int FLeftOffset = 1;
 };

@@ -1,0 +1,274 @@
+#include "render/ticket_image.h"
+
+#include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "fixtures.h"
+#include "gui_app.h"
+
+namespace fiscora {
+namespace {
+
+using namespace testing_fixtures;
+using proto::common::TPaymentTypeEnum;
+using proto::ticket::TItemTypeEnum;
+
+class TicketImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureGuiApp();
+    QLocale::setDefault(QLocale::c());
+  }
+
+  std::vector<std::string> Render(const proto::message::TRequest& req,
+                                  const std::optional<proto::service::TRegInfo>& reg = RegInfo(),
+                                  const TVATCertificate& vat = {},
+                                  const std::vector<proto::common::TTicketAd>& ads = {},
+                                  bool isCopy = false, int width = 0) {
+    trace.clear();
+    BuildTicketImage(image, req, isCopy, width, reg, vat, ads, &trace);
+    return RowTexts(trace);
+  }
+
+  static bool Contains(const std::vector<std::string>& rows, const std::string& row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+  }
+
+  // The receipt ends 5 pixels below its last advertisement row, or 5 below the
+  // gap after the closing separator when there are none.
+  int TracedHeight() const {
+    int bottom = 0;
+    for (const TTracedBlock& b : trace) {
+      const bool separator = b.Kind == TTracedBlock::TKind::Separator;
+      bottom = std::max(bottom, b.Top + (separator ? 5 : b.Height));
+    }
+    return bottom + 5;
+  }
+
+  QImage image;
+  TRenderTrace trace;
+};
+
+TEST_F(TicketImageTest, FullReceiptRowsInOrder) {
+  proto::message::TRequest req = SaleRequest();
+  proto::ticket::TTicketRequest& t = req.ticket;
+  proto::ticket::TItem markup;
+  markup.type = TItemTypeEnum::ITEM_TYPE_MARKUP;
+  markup.markup.name = "Наценка";
+  markup.markup.sum = Money(10);
+  t.itemsList.push_back(markup);
+  t.itemsList.push_back(Commodity("Молоко", 2000, Money(99, 50), Money(199)));
+  proto::ticket::TPayment card;
+  card.type = TPaymentTypeEnum::PAYMENT_CARD;
+  card.sum = Money(100);
+  proto::ticket::TPayment cash;
+  cash.type = TPaymentTypeEnum::PAYMENT_CASH;
+  cash.sum = Money(334);
+  t.paymentsList = {card, cash};
+  t.amounts.total = Money(434);
+  t.amounts.taken = Money(434 + 66);
+  t.amounts.change = Money(66);
+  proto::ticket::TTax tax;
+  tax.percent = 12000;
+  tax.sum = Money(46, 50);
+  t.taxesList.push_back(tax);
+  TVATCertificate vat;
+  vat.is_printable = true;
+  vat.series = "60001";
+  vat.number = "1234567";
+  proto::common::TTicketAd ad;
+  ad.text = "Спасибо! Чек ${ticket_number}";
+
+  const std::vector<std::string> rows = Render(req, RegInfo(), vat, {ad}, true);
+  const std::vector<std::string> want = {
+      "ТОО \"Ромашка\"",
+      "г. Алматы, ул. Абая, 1",
+      "ИИН/БИН: 123456789012",
+      "Свидетельство об НДС | ",
+      "Серия: | 60001",
+      "Номер: | 1234567",
+      "Смена №12 | ",
+      "ЗНМ | SN-0001",
+      "РНМ | 010101234567",
+      "Фискальный признак | 2718281828",
+      "Оператор: | Иванова",
+      "Номер документа: | 00007",
+      "01.08.2024 | 14:03:09",
+      " | *** КОПИЯ ДОКУМЕНТА ***",
+      " | ПРОДАЖА",
+      "----",
+      "1. |  Хлеб",
+      "1.500 x 150 | = 225.00 ₸",
+      "Наценка | 10.00",
+      "2. |  Молоко",
+      "2.000 x 99.5 | = 199.00 ₸",
+      "ВСЕГО ПОЗИЦИЙ: | 2",
+      "----",
+      "ИТОГО | 434.00 ₸",
+      "Картой | 100.00 ₸",
+      "Наличными | 500.00 ₸",
+      "Сдача | 66.00 ₸",
+      "В т.ч. налоги: | ",
+      "НДС 12 % | 46.50 ₸",
+      std::string(100, '='),
+      "ФИСКАЛЬНЫЙ ЧЕК",
+      "[QR]",
+      "----",
+      "ОФД – АО \"КАЗАХТЕЛЕКОМ\"",
+      "Фискальный признак: 2718281828",
+      "Код ККМ в КГД: 010101234567",
+      "Проверьте чек на сайте:",
+      "http://check.example.kz/",
+      "----",
+      "Спасибо! Чек 2718281828",
+  };
+  EXPECT_EQ(rows, want);
+  EXPECT_EQ(image.width(), 380);
+  EXPECT_EQ(image.height(), TracedHeight());
+
+  // Item rows: a fixed 40-pixel counter cell; ticket data cells take the rest.
+  const auto widthsOf = [&](const std::string& text) {
+    for (const TTracedBlock& b : trace) {
+      if (!b.Texts.empty() && b.Texts[0] == text) return b.Widths;
+    }
+    return std::vector<int>{};
+  };
+  EXPECT_EQ(widthsOf("1."), (std::vector<int>{40, 340}));
+  EXPECT_EQ(widthsOf("Фискальный признак"), (std::vector<int>{209, 171}));
+  EXPECT_EQ(widthsOf("ТОО \"Ромашка\""), (std::vector<int>{376}));
+  EXPECT_EQ(widthsOf(std::string(100, '=')), (std::vector<int>{380}));
+}
+
+TEST_F(TicketImageTest, NoPaymentsZeroTotalsAndAbsentRegistration) {
+  proto::message::TRequest req = SaleRequest();
+  req.ticket.itemsList.clear();
+  req.ticket.amounts = {};
+  req.ticket.printed_ticket.clear();
+  TVATCertificate vat;
+  vat.is_printable = true;
+  vat.number = "1234567";  // no series: no certificate block
+  const std::vector<std::string> rows = Render(req, std::nullopt, vat);
+
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[2], "ИИН/БИН: ");
+  EXPECT_EQ(rows[3], "Смена №12 | ");
+  EXPECT_EQ(rows[4], "<reg_info.kkm is undefined> | ");
+  EXPECT_TRUE(Contains(rows, "ИТОГО | 0.00 ₸"));
+  EXPECT_TRUE(Contains(rows, "Наличными | 0.00 ₸"));
+  EXPECT_TRUE(Contains(rows, "ВСЕГО ПОЗИЦИЙ: | 0"));
+  EXPECT_TRUE(Contains(rows, "Код ККМ в КГД: "));
+  EXPECT_TRUE(Contains(rows, kReceiptCheckSite));
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.find("Свидетельство"), std::string::npos);
+    EXPECT_EQ(row.find("Наценки"), std::string::npos);
+    EXPECT_EQ(row.find("Скидки"), std::string::npos);
+    EXPECT_EQ(row.find("Сдача"), std::string::npos);
+  }
+  // Nothing to encode: no code, and the cursor does not move for it.
+  for (const TTracedBlock& b : trace) {
+    if (b.Kind == TTracedBlock::TKind::QrCode) {
+      EXPECT_EQ(b.Height, 0);
+    }
+  }
+  EXPECT_EQ(image.height(), TracedHeight());
+}
+
+TEST_F(TicketImageTest, OfflineTicketPrintsItsOfflineNumber) {
+  proto::message::TRequest req = SaleRequest();
+  req.ticket.offline_ticket_number = 1001;
+  proto::common::TTicketAd ad;
+  ad.text = "${ticket_number} / ${ticket_number}";
+  const std::vector<std::string> rows = Render(req, RegInfo(), {}, {ad});
+  EXPECT_TRUE(Contains(rows, "Фискальный признак | 1001 (автономный)"));
+  EXPECT_TRUE(Contains(rows, "Фискальный признак: 1001 (автономный)"));
+  EXPECT_EQ(rows.back(), "1001 (автономный) / 1001 (автономный)");
+}
+
+TEST_F(TicketImageTest, StornoLinesNeitherDrawNorCount) {
+  proto::message::TRequest plain = SaleRequest();
+  proto::message::TRequest withStorno = SaleRequest();
+  for (TItemTypeEnum type :
+       {TItemTypeEnum::ITEM_TYPE_STORNO_COMMODITY, TItemTypeEnum::ITEM_TYPE_STORNO_MARKUP,
+        TItemTypeEnum::ITEM_TYPE_STORNO_DISCOUNT, TItemTypeEnum::item_type_unset}) {
+    proto::ticket::TItem item;
+    item.type = type;
+    item.storno_commodity.name = "Отменено";
+    withStorno.ticket.itemsList.insert(withStorno.ticket.itemsList.begin(), item);
+  }
+  Render(plain);
+  const QImage plainImage = image;
+  const std::vector<std::string> rows = Render(withStorno);
+  EXPECT_TRUE(Contains(rows, "ВСЕГО ПОЗИЦИЙ: | 1"));
+  EXPECT_TRUE(Contains(rows, "1. |  Хлеб"));
+  EXPECT_EQ(image, plainImage);
+}
+
+TEST_F(TicketImageTest, HeightGrowsWithTheItemLines) {
+  proto::message::TRequest req = SaleRequest();
+  Render(req);
+  const int oneItem = image.height();
+  int rowPair = 0;
+  for (const TTracedBlock& b : trace) {
+    if (!b.Texts.empty() && (b.Texts[0] == "1." || b.Texts[0] == "1.500 x 150")) {
+      rowPair += b.Height;
+    }
+  }
+  for (int i = 0; i < 4; ++i) req.ticket.itemsList.push_back(req.ticket.itemsList.front());
+  Render(req);
+  EXPECT_EQ(image.height(), oneItem + 4 * rowPair);
+  EXPECT_EQ(image.height(), TracedHeight());
+}
+
+TEST_F(TicketImageTest, LongReceiptKeepsItsEnd) {
+  proto::message::TRequest req = SaleRequest();
+  req.ticket.itemsList.clear();
+  for (int i = 0; i < 300; ++i) {
+    req.ticket.itemsList.push_back(
+        Commodity("Товар " + std::to_string(i + 1), 1000, Money(10), Money(10)));
+  }
+  proto::common::TTicketAd ad;
+  ad.text = "ПОСЛЕДНЯЯ СТРОКА";
+  const std::vector<std::string> rows = Render(req, RegInfo(), {}, {ad});
+  EXPECT_TRUE(Contains(rows, "300. |  Товар 300"));
+  EXPECT_TRUE(Contains(rows, "ВСЕГО ПОЗИЦИЙ: | 300"));
+  ASSERT_GT(image.height(), 2000 * 5);
+  EXPECT_EQ(image.height(), TracedHeight());
+  // The last advertisement row is drawn: dark pixels inside its band.
+  const TTracedBlock& last = trace.back();
+  ASSERT_EQ(last.Texts[0], "ПОСЛЕДНЯЯ СТРОКА");
+  int dark = 0;
+  for (int y = last.Top; y < last.Top + last.Height; ++y) {
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  }
+  EXPECT_GT(dark, 50);
+}
+
+TEST_F(TicketImageTest, QrCodeDecodesToTheCheckAddress) {
+  const proto::message::TRequest req = SaleRequest();
+  Render(req);
+  const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+  const ZXing::Result r = ZXing::ReadBarcode(ZXing::ImageView(
+      gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum, gray.bytesPerLine()));
+  ASSERT_TRUE(r.isValid());
+  EXPECT_EQ(r.text(), req.ticket.printed_ticket);
+  EXPECT_EQ(r.ecLevel(), "Q");
+}
+
+TEST_F(TicketImageTest, WidthIsTheCallersOr380) {
+  Render(SaleRequest(), RegInfo(), {}, {}, false, 576);
+  EXPECT_EQ(image.width(), 576);
+  Render(SaleRequest(), RegInfo(), {}, {}, false, 0);
+  EXPECT_EQ(image.width(), 380);
+}
+
+TEST(TicketCheckSite, TakesTheAddressBeforeTheQuery) {
+  EXPECT_EQ(TicketCheckSite("http://site.kz/?i=1&f=2"), "http://site.kz/");
+  EXPECT_EQ(TicketCheckSite("http://site.kz/path"), "http://site.kz/path");
+  EXPECT_EQ(TicketCheckSite(""), kReceiptCheckSite);
+  EXPECT_EQ(TicketCheckSite("?i=1"), kReceiptCheckSite);
+}
+
+}  // namespace
+}  // namespace fiscora
