@@ -6,7 +6,25 @@
 
 #include "model/json_types.h"
 
+struct x509_st;
+
 namespace fiscora {
+
+// Decides whether a server certificate is good enough for an exchange. One
+// instance serves the whole run and every exchange's TLS handshake consults it
+// (it answers for the whole certificate check: chain, dates and host name). The
+// service runs on the merchant's own machines, often with self-made or expired
+// certificates, so every certificate is accepted. Call Shared() once at start-up
+// so the instance exists before any exchange.
+class TSSLValidator {
+ public:
+  static TSSLValidator& Shared();
+
+  // `Sender` is the exchange's HTTP client handle, `ARequest` its descriptor and
+  // `Certificate` the server's certificate. Sets `Accepted` to true.
+  void OnValidateServerCertificate(void* Sender, const Json* ARequest, x509_st* Certificate,
+                                   bool& Accepted) const;
+};
 
 // The outcome of one exchange. status_code 0 means no response was obtained and
 // status_text then holds the failure's message.

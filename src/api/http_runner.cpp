@@ -1,0 +1,502 @@
+#include "api/http_runner.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/json_text.h"
+
+namespace fiscora {
+
+TSSLValidator& TSSLValidator::Shared() {
+  static TSSLValidator instance;
+  return instance;
+}
+
+void TSSLValidator::OnValidateServerCertificate(void* /*Sender*/, const Json* /*ARequest*/,
+                                                x509_st* /*Certificate*/, bool& Accepted) const {
+  Accepted = true;
+}
+
+namespace {
+
+constexpr int64_t kDefaultConnectionMs = 10000;
+constexpr int64_t kDefaultResponseMs = 20000;
+constexpr int64_t kMaxTimeoutSeconds = 24 * 60 * 60;
+// A response larger than this is not one of the service's answers.
+constexpr size_t kMaxResponseBytes = 64u * 1024u * 1024u;
+
+// A failure found before or during the exchange; becomes status 0.
+struct Failure {
+  std::string message;
+};
+
+std::once_flag g_curl_once;
+CURLcode g_curl_init = CURLE_OK;
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The first member of `obj` whose name matches `name` ignoring ASCII case.
+Json* FindMember(Json& obj, std::string_view name) {
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    if (EqualsIgnoringAsciiCase(it.key(), name)) return &it.value();
+  }
+  return nullptr;
+}
+
+// Seconds in a time-out member as milliseconds.
+int64_t TimeoutMs(const Json* member, int64_t fallback_ms, const char* name) {
+  if (member == nullptr) return fallback_ms;
+  if (!member->is_number()) {
+    throw Failure{std::string("The request's \"") + name + "\" is not a number of seconds"};
+  }
+  double seconds = member->get<double>();
+  if (!std::isfinite(seconds) || seconds < 0 || seconds > kMaxTimeoutSeconds) {
+    throw Failure{std::string("The request's \"") + name + "\" is out of range"};
+  }
+  return static_cast<int64_t>(std::llround(seconds * 1000));
+}
+
+// A header name is an HTTP token; a value holds no line breaks.
+bool IsHeaderName(const std::string& s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s) {
+    if (c <= 32 || c >= 127 || c == ':' || c == '(' || c == ')' || c == ',' || c == ';' ||
+        c == '<' || c == '>' || c == '=' || c == '@' || c == '[' || c == ']' || c == '?' ||
+        c == '/' || c == '\\' || c == '{' || c == '}' || c == '"') {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsHeaderValue(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
+// The text a POST sends for `body`: the system's own compact, pure-ASCII JSON.
+std::string BodyText(const Json& body) {
+  return json::write(body);
+}
+
+// A body member's value as a query parameter value.
+std::string ParameterText(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return json::write(value);
+}
+
+// Replaces every malformed UTF-8 sequence with U+FFFD; drops a leading BOM.
+std::string AsUtf8(const std::string& in) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(in.size());
+  size_t i = 0;
+  if (in.size() >= 3 && in.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
+  while (i < in.size()) {
+    unsigned char c = byte(i);
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c < 0x80) {
+      len = 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    if (len == 0) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    // Take the longest valid prefix; a broken sequence becomes one U+FFFD.
+    size_t k = 1;
+    for (; k < len && i + k < in.size(); ++k) {
+      unsigned char b = byte(i + k);
+      unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+      if (b < min || b > max) break;
+    }
+    if (k == len) {
+      out.append(in, i, len);
+    } else {
+      out += kReplacement;
+    }
+    i += k;
+  }
+  return out;
+}
+
+struct CurlSlist {
+  curl_slist* list = nullptr;
+  ~CurlSlist() { curl_slist_free_all(list); }
+  bool Append(const std::string& line) {
+    curl_slist* next = curl_slist_append(list, line.c_str());
+    if (next == nullptr) return false;
+    list = next;
+    return true;
+  }
+};
+
+struct CurlUrl {
+  CURLU* url = curl_url();
+  ~CurlUrl() { curl_url_cleanup(url); }
+};
+
+struct CurlEasy {
+  CURL* curl = curl_easy_init();
+  ~CurlEasy() {
+    if (curl != nullptr) curl_easy_cleanup(curl);
+  }
+};
+
+// State of one exchange, reached from curl's callbacks.
+struct Exchange {
+  CURL* curl = nullptr;
+  const Json* descriptor = nullptr;
+  std::string reason;
+  std::string body;
+  bool body_too_large = false;
+  int64_t response_ms = 0;
+  std::optional<std::chrono::steady_clock::time_point> request_sent;
+  bool response_timed_out = false;
+  bool refused_tls_version = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  size_t n = size * count;
+  if (ex->body.size() + n > kMaxResponseBytes) {
+    ex->body_too_large = true;
+    return 0;  // makes curl stop with a write error
+  }
+  ex->body.append(data, n);
+  return n;
+}
+
+// Status lines give the reason phrase; the last one (after any interim or proxy
+// response) belongs to the final response.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    ex->reason.clear();
+    size_t first = line.find(' ');
+    if (first != std::string_view::npos) {
+      size_t second = line.find(' ', first + 1);
+      if (second != std::string_view::npos) ex->reason = std::string(line.substr(second + 1));
+    }
+  }
+  return n;
+}
+
+// Enforces the response time-out, counted from the moment the request goes out
+// (after connecting and the TLS handshake, which the connection time-out covers).
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* ex = static_cast<Exchange*>(user);
+  auto now = std::chrono::steady_clock::now();
+  if (!ex->request_sent) {
+    curl_off_t pretransfer = 0;
+    if (curl_easy_getinfo(ex->curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
+        pretransfer > 0) {
+      ex->request_sent = now;
+    }
+    return 0;
+  }
+  if (ex->response_ms > 0 && now - *ex->request_sent > std::chrono::milliseconds(ex->response_ms)) {
+    ex->response_timed_out = true;
+    return 1;
+  }
+  return 0;
+}
+
+// The server certificate is judged by the shared validator, whatever the chain.
+// This is also the first moment the negotiated version is known: TLS 1.1 is
+// refused here (see OnSslContext).
+int OnVerifyCertificate(X509_STORE_CTX* store, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  auto* ssl =
+      static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  if (ssl == nullptr || SSL_version(ssl) == TLS1_1_VERSION) {
+    ex->refused_tls_version = true;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
+  }
+  bool accepted = false;
+  TSSLValidator::Shared().OnValidateServerCertificate(ex->curl, ex->descriptor,
+                                                      X509_STORE_CTX_get0_cert(store), accepted);
+  if (!accepted) X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+  return accepted ? 1 : 0;
+}
+
+// Exactly TLS 1.0 and TLS 1.2. OpenSSL 3 refuses TLS 1.0 at its default
+// security level, hence level 0. TLS 1.1 cannot simply be switched off: OpenSSL
+// reads a gap in the enabled versions as the end of the range and would then
+// offer TLS 1.0 alone. So 1.0 to 1.2 are offered and a server that picks 1.1 is
+// refused once its choice is known (OnVerifyCertificate).
+CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
+  auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+  SSL_CTX_set_security_level(ctx, 0);
+  SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION);
+  SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_options(ctx, SSL_OP_NO_SSLv2 | SSL_OP_NO_SSLv3 | SSL_OP_NO_TLSv1_3);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_cert_verify_callback(ctx, OnVerifyCertificate, user);
+  return CURLE_OK;
+}
+
+void Check(CURLcode code, const char* what) {
+  if (code != CURLE_OK) {
+    throw Failure{std::string("Cannot set up the request (") + what +
+                  "): " + curl_easy_strerror(code)};
+  }
+}
+
+void Perform(Json& descriptor, TCustomHTTPResponse& response) {
+  if (!descriptor.is_object()) throw Failure{"The request descriptor is not a JSON object"};
+
+  // Defaults become part of the caller's descriptor.
+  if (FindMember(descriptor, "method") == nullptr) descriptor["method"] = "POST";
+  if (FindMember(descriptor, "headers") == nullptr) descriptor["headers"] = Json::object();
+  if (FindMember(descriptor, "body") == nullptr) descriptor["body"] = Json::object();
+
+  const Json* url = FindMember(descriptor, "url");
+  if (url == nullptr || !url->is_string() || url->get_ref<const std::string&>().empty()) {
+    throw Failure{"The request has no \"url\" text"};
+  }
+  const Json& method_json = *FindMember(descriptor, "method");
+  if (!method_json.is_string() || !IsHeaderName(method_json.get<std::string>())) {
+    throw Failure{"The request's \"method\" is not a method name"};
+  }
+  const std::string method = method_json.get<std::string>();
+  // Copies: nothing below may change the caller's objects.
+  const Json headers = *FindMember(descriptor, "headers");
+  if (!headers.is_object()) throw Failure{"The request's \"headers\" is not a JSON object"};
+  const Json body = *FindMember(descriptor, "body");
+  if (!body.is_object()) throw Failure{"The request's \"body\" is not a JSON object"};
+
+  const int64_t connection_ms = TimeoutMs(FindMember(descriptor, "ConnectionTimeout"),
+                                          kDefaultConnectionMs, "ConnectionTimeout");
+  const int64_t response_ms =
+      TimeoutMs(FindMember(descriptor, "ResponseTimeout"), kDefaultResponseMs, "ResponseTimeout");
+
+  // Request headers: ours first, the caller's replacing any of the same name.
+  std::vector<std::pair<std::string, std::string>> header_lines = {
+      {"Content-Type", "application/json"}, {"Accept", "application/json"}};
+  for (auto it = headers.begin(); it != headers.end(); ++it) {
+    if (!it.value().is_string()) {
+      throw Failure{"The request header \"" + it.key() + "\" is not text"};
+    }
+    const std::string& value = it.value().get_ref<const std::string&>();
+    if (value.empty()) continue;
+    if (!IsHeaderName(it.key()) || !IsHeaderValue(value)) {
+      throw Failure{"The request header \"" + it.key() + "\" is not a valid header"};
+    }
+    bool replaced = false;
+    for (auto& line : header_lines) {
+      if (EqualsIgnoringAsciiCase(line.first, it.key())) {
+        line = {it.key(), value};
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) header_lines.emplace_back(it.key(), value);
+  }
+
+  std::call_once(g_curl_once, [] { g_curl_init = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (g_curl_init != CURLE_OK) {
+    throw Failure{std::string("Cannot start the HTTP client: ") + curl_easy_strerror(g_curl_init)};
+  }
+
+  CurlEasy easy;
+  if (easy.curl == nullptr) throw Failure{"Cannot create the HTTP client"};
+  CURL* curl = easy.curl;
+  Exchange ex;
+  ex.curl = curl;
+  ex.descriptor = &descriptor;
+  ex.response_ms = response_ms;
+  char error[CURL_ERROR_SIZE] = {0};
+
+  Check(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error), "error buffer");
+  Check(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L), "signals");
+  Check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"), "protocols");
+
+  // Certificates: the shared validator decides (see OnSslContext), so curl's own
+  // checks against the system's authorities are off.
+  Check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L), "certificate check");
+  Check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L), "host name check");
+  Check(curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+                         static_cast<long>(CURL_SSLVERSION_TLSv1_0) |
+                             static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2)),
+        "TLS versions");
+  Check(curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, OnSslContext), "TLS set-up");
+  Check(curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &ex), "TLS set-up");
+
+  Check(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connection_ms)),
+        "connection time-out");
+  if (response_ms > 0) {
+    // A hard stop in case the progress check is not reached in time.
+    Check(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                           static_cast<long>(connection_ms + response_ms + 1000)),
+          "response time-out");
+  }
+  Check(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L), "progress");
+  Check(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress), "progress");
+  Check(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ex), "progress");
+
+  // Proxy: only with both a host and a port. Without one, none is used, not
+  // even one named by the environment.
+  Json* proxy = FindMember(descriptor, "proxy");
+  Json* proxy_host = proxy != nullptr && proxy->is_object() ? FindMember(*proxy, "host") : nullptr;
+  Json* proxy_port = proxy != nullptr && proxy->is_object() ? FindMember(*proxy, "port") : nullptr;
+  if (proxy != nullptr && !proxy->is_object() && !proxy->is_null()) {
+    throw Failure{"The request's \"proxy\" is not a JSON object"};
+  }
+  if (proxy_host != nullptr && proxy_port != nullptr) {
+    if (!proxy_host->is_string()) throw Failure{"The proxy \"host\" is not text"};
+    if (!proxy_port->is_number_integer() || proxy_port->get<int64_t>() < 1 ||
+        proxy_port->get<int64_t>() > 65535) {
+      throw Failure{"The proxy \"port\" is not a port number"};
+    }
+    std::string user, password;
+    if (const Json* u = FindMember(*proxy, "username")) {
+      if (!u->is_string()) throw Failure{"The proxy \"username\" is not text"};
+      user = u->get<std::string>();
+    }
+    if (const Json* p = FindMember(*proxy, "password")) {
+      if (!p->is_string()) throw Failure{"The proxy \"password\" is not text"};
+      password = p->get<std::string>();
+    }
+    Check(curl_easy_setopt(curl, CURLOPT_PROXY, proxy_host->get_ref<const std::string&>().c_str()),
+          "proxy");
+    Check(curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy_port->get<int64_t>())),
+          "proxy");
+    if (!user.empty() || !password.empty()) {
+      Check(curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.c_str()), "proxy");
+      Check(curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, password.c_str()), "proxy");
+    }
+  } else {
+    Check(curl_easy_setopt(curl, CURLOPT_PROXY, ""), "proxy");
+  }
+
+  CurlSlist header_list;
+  for (const auto& [name, value] : header_lines) {
+    if (!header_list.Append(name + ": " + value)) throw Failure{"Out of memory"};
+  }
+  // No "Expect: 100-continue" round trip before larger bodies.
+  if (!header_list.Append("Expect:")) throw Failure{"Out of memory"};
+  Check(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.list), "headers");
+
+  if (method == "POST") {
+    const std::string text = BodyText(body);
+    Check(curl_easy_setopt(curl, CURLOPT_URL, url->get_ref<const std::string&>().c_str()), "url");
+    Check(curl_easy_setopt(curl, CURLOPT_POST, 1L), "method");
+    Check(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(text.size())),
+          "content");
+    Check(curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, text.c_str()), "content");
+  } else {
+    // Any other method carries the body's members in the query and no content.
+    CurlUrl parsed;
+    if (parsed.url == nullptr) throw Failure{"Out of memory"};
+    CURLUcode uc =
+        curl_url_set(parsed.url, CURLUPART_URL, url->get_ref<const std::string&>().c_str(), 0);
+    if (uc != CURLUE_OK) throw Failure{std::string("Malformed URL: ") + curl_url_strerror(uc)};
+    for (auto it = body.begin(); it != body.end(); ++it) {
+      const std::string value = ParameterText(it.value());
+      char* name_enc = curl_easy_escape(curl, it.key().c_str(), static_cast<int>(it.key().size()));
+      char* value_enc = curl_easy_escape(curl, value.c_str(), static_cast<int>(value.size()));
+      std::string pair;
+      if (name_enc != nullptr && value_enc != nullptr) {
+        pair = std::string(name_enc) + "=" + value_enc;
+      }
+      curl_free(name_enc);
+      curl_free(value_enc);
+      if (pair.empty()) throw Failure{"Out of memory"};
+      uc = curl_url_set(parsed.url, CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY);
+      if (uc != CURLUE_OK) throw Failure{std::string("Malformed URL: ") + curl_url_strerror(uc)};
+    }
+    char* full = nullptr;
+    uc = curl_url_get(parsed.url, CURLUPART_URL, &full, 0);
+    if (uc != CURLUE_OK) throw Failure{std::string("Malformed URL: ") + curl_url_strerror(uc)};
+    CURLcode set = curl_easy_setopt(curl, CURLOPT_URL, full);
+    curl_free(full);
+    Check(set, "url");
+    Check(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L), "method");
+    if (method == "HEAD") {
+      Check(curl_easy_setopt(curl, CURLOPT_NOBODY, 1L), "method");
+    } else if (method != "GET") {
+      Check(curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str()), "method");
+    }
+  }
+
+  Check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody), "response");
+  Check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ex), "response");
+  Check(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader), "response");
+  Check(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ex), "response");
+
+  CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) {
+    if (ex.response_timed_out) {
+      throw Failure{"Operation timed out: no response within " + std::to_string(response_ms) +
+                    " milliseconds"};
+    }
+    if (ex.body_too_large) throw Failure{"The response is too large"};
+    if (ex.refused_tls_version) {
+      throw Failure{"The server offers TLS 1.1, which is not allowed (TLS 1.0 or 1.2 only)"};
+    }
+    throw Failure{error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(rc))};
+  }
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status <= 0) throw Failure{"No HTTP response was received"};
+
+  response.status_code = static_cast<int32_t>(status);
+  response.status_text = std::move(ex.reason);
+  response.response_body = AsUtf8(ex.body);
+}
+
+}  // namespace
+
+void ExecuteHTTPRequest(Json& descriptor, TCustomHTTPResponse& response) {
+  try {
+    Perform(descriptor, response);
+  } catch (const Failure& f) {
+    response.status_code = 0;
+    response.status_text = f.message;
+  } catch (const std::exception& e) {
+    response.status_code = 0;
+    response.status_text = e.what();
+  } catch (...) {
+    response.status_code = 0;
+    response.status_text = "The request failed";
+  }
+}
+
+}  // namespace fiscora

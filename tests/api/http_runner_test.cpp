@@ -1,0 +1,508 @@
+#include "api/http_runner.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using fiscora::ExecuteHTTPRequest;
+using fiscora::Json;
+using fiscora::TCustomHTTPResponse;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An httplib server on 127.0.0.1 at a port chosen by the system, listening on
+// its own thread for the life of the object.
+template <class ServerT>
+class Loopback {
+ public:
+  template <class... A>
+  explicit Loopback(A&&... args) : server(std::forward<A>(args)...) {}
+  ~Loopback() { Stop(); }
+  void Start() {
+    port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    thread_ = std::thread([this] { server.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server.is_running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(server.is_running());
+  }
+  void Stop() {
+    server.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string Url(const std::string& path, const char* scheme = "http") const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + path;
+  }
+  ServerT server;
+  int port = 0;
+
+ private:
+  std::thread thread_;
+};
+
+// A bare TCP server that records each request as received and answers with a
+// fixed text, for what an HTTP library would not accept or not show (a method
+// named "post", a proxy request line, an odd status line).
+class RawServer {
+ public:
+  explicit RawServer(std::string reply) : reply_(std::move(reply)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::listen(fd_, 8), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~RawServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::vector<std::string> Requests() {
+    std::lock_guard lock(m_);
+    return requests_;
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+  }
+  int port = 0;
+
+ private:
+  void Run() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string req = ReadRequest(c);
+      {
+        std::lock_guard lock(m_);
+        requests_.push_back(req);
+      }
+      ssize_t ignored = ::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+      (void)ignored;
+      ::close(c);
+    }
+  }
+  // The head and, when announced, the body; gives up after two seconds.
+  static std::string ReadRequest(int c) {
+    std::string data;
+    auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < deadline) {
+      size_t head_end = data.find("\r\n\r\n");
+      if (head_end != std::string::npos) {
+        size_t want = 0;
+        size_t cl = data.find("Content-Length: ");
+        if (cl != std::string::npos && cl < head_end) want = std::stoul(data.substr(cl + 16));
+        if (data.size() >= head_end + 4 + want) break;
+      }
+      pollfd p{c, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+  }
+  std::string reply_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::mutex m_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+// The last request an httplib handler saw.
+struct Seen {
+  std::mutex m;
+  std::string method, body, content_type, accept, target;
+  httplib::Headers headers;
+  httplib::Params params;
+  void Record(const httplib::Request& req) {
+    std::lock_guard lock(m);
+    method = req.method;
+    body = req.body;
+    content_type = req.get_header_value("Content-Type");
+    accept = req.get_header_value("Accept");
+    target = req.target;
+    headers = req.headers;
+    params = req.params;
+  }
+};
+
+TCustomHTTPResponse Call(Json descriptor) {
+  TCustomHTTPResponse r;
+  ExecuteHTTPRequest(descriptor, r);
+  return r;
+}
+
+TEST(HttpRunner, PostCompletesTheDescriptorAndSendsJson) {
+  Seen seen;
+  Loopback<httplib::Server> srv;
+  srv.server.Post("/Ping", [&](const httplib::Request& req, httplib::Response& res) {
+    seen.Record(req);
+    res.set_content(R"({"response_code":0})", "application/json");
+  });
+  srv.Start();
+
+  Json d = {{"url", srv.Url("/Ping")}, {"body", {{"pin", "1234"}, {"n", 1.5}, {"name", "Әсел"}}}};
+  TCustomHTTPResponse r;
+  ExecuteHTTPRequest(d, r);
+  EXPECT_EQ(r.status_code, 200);
+  EXPECT_EQ(r.status_text, "OK");
+  EXPECT_EQ(r.response_body, R"({"response_code":0})");
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.content_type, "application/json");
+  EXPECT_EQ(seen.accept, "application/json");
+  // Compact, and pure ASCII on the wire.
+  EXPECT_EQ(seen.body, R"({"pin":"1234","n":1.5,"name":"\u04d8\u0441\u0435\u043b"})");
+  // The defaults are now part of the caller's descriptor; the body is unchanged.
+  EXPECT_EQ(d["method"], "POST");
+  EXPECT_EQ(d["headers"], Json::object());
+  EXPECT_EQ(d["body"]["pin"], "1234");
+
+  // Neither body nor method: a POST of "{}".
+  Json bare = {{"url", srv.Url("/Ping")}};
+  ExecuteHTTPRequest(bare, r);
+  EXPECT_EQ(r.status_code, 200);
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.body, "{}");
+  EXPECT_EQ(bare["body"], Json::object());
+}
+
+TEST(HttpRunner, HeadersAreFoundIgnoringCaseAndEmptyOnesAreNotSent) {
+  Seen seen;
+  Loopback<httplib::Server> srv;
+  srv.server.Post("/h", [&](const httplib::Request& req, httplib::Response& res) {
+    seen.Record(req);
+    res.set_content("{}", "application/json");
+  });
+  srv.Start();
+
+  Json d = {{"URL", srv.Url("/h")},
+            {"Headers", {{"Authorization", "Bearer kwyr"}, {"X-Empty", ""}, {"X-Two", "2"}}}};
+  TCustomHTTPResponse r;
+  ExecuteHTTPRequest(d, r);
+  ASSERT_EQ(r.status_code, 200) << r.status_text;
+  ASSERT_EQ(seen.headers.count("Authorization"), 1u);
+  EXPECT_EQ(seen.headers.find("Authorization")->second, "Bearer kwyr");
+  EXPECT_EQ(seen.headers.count("X-Two"), 1u);
+  EXPECT_EQ(seen.headers.count("X-Empty"), 0u);
+  // "Headers" counted as the headers member: no second, empty one was added.
+  EXPECT_FALSE(d.contains("headers"));
+  EXPECT_EQ(d["method"], "POST");
+}
+
+TEST(HttpRunner, ErrorStatusesComeBackWithReasonAndBody) {
+  Loopback<httplib::Server> srv;
+  srv.server.Post("/Forbidden", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 403;
+    res.set_content(R"({"response_code":7,"response_data":"PIN"})", "application/json");
+  });
+  srv.server.Post("/Oops", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 500;
+    res.set_content("failure", "text/plain");
+  });
+  srv.Start();
+  TCustomHTTPResponse r = Call({{"url", srv.Url("/Forbidden")}});
+  EXPECT_EQ(r.status_code, 403);
+  EXPECT_EQ(r.status_text, "Forbidden");
+  EXPECT_EQ(r.response_body, R"({"response_code":7,"response_data":"PIN"})");
+  r = Call({{"url", srv.Url("/Oops")}});
+  EXPECT_EQ(r.status_code, 500);
+  EXPECT_EQ(r.status_text, "Internal Server Error");
+  EXPECT_EQ(r.response_body, "failure");
+}
+
+TEST(HttpRunner, StatusLinesAreReadAsSent) {
+  struct Case {
+    std::string status_line;
+    int code;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 200 Всё хорошо", 200, "Всё хорошо"},
+      {"HTTP/1.1 201 Created Here", 201, "Created Here"},
+      {"HTTP/1.1 204", 204, ""},
+  };
+  for (const Case& c : cases) {
+    RawServer raw(c.status_line + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    TCustomHTTPResponse r = Call({{"url", raw.Url("/x")}});
+    EXPECT_EQ(r.status_code, c.code) << c.status_line << ": " << r.status_text;
+    EXPECT_EQ(r.status_text, c.reason) << c.status_line;
+  }
+}
+
+TEST(HttpRunner, BodyIsUtf8WhateverTheDeclaredCharset) {
+  Loopback<httplib::Server> srv;
+  srv.server.Post("/cyr", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{\"name\":\"Касса №1\"}", "application/json; charset=windows-1251");
+  });
+  srv.server.Post("/bad", [](const httplib::Request&, httplib::Response& res) {
+    // A stray byte, a cut sequence at the end.
+    res.set_content(std::string("a\xFF"
+                                "b\xD0"),
+                    "text/plain; charset=utf-8");
+  });
+  srv.Start();
+  EXPECT_EQ(Call({{"url", srv.Url("/cyr")}}).response_body, "{\"name\":\"Касса №1\"}");
+  EXPECT_EQ(Call({{"url", srv.Url("/bad")}}).response_body,
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
+}
+
+TEST(HttpRunner, OtherMethodsSendTheBodyAsQueryParameters) {
+  Seen seen;
+  Loopback<httplib::Server> srv;
+  srv.server.Get("/GetKKMList", [&](const httplib::Request& req, httplib::Response& res) {
+    seen.Record(req);
+    res.set_content("[]", "application/json");
+  });
+  srv.Start();
+  Json d = {{"url", srv.Url("/GetKKMList?x=1")},
+            {"method", "GET"},
+            {"body", {{"pin", "1234"}, {"n", 5}, {"ok", true}, {"s", "a b&c=d"}}}};
+  TCustomHTTPResponse r = Call(d);
+  ASSERT_EQ(r.status_code, 200) << r.status_text;
+  EXPECT_EQ(seen.method, "GET");
+  EXPECT_EQ(seen.body, "");
+  EXPECT_EQ(seen.target.rfind("/GetKKMList?x=1&pin=1234&n=5&ok=true&s=a%20b%26c%3", 0), 0u)
+      << seen.target;
+  ASSERT_EQ(seen.params.count("s"), 1u);
+  EXPECT_EQ(seen.params.find("s")->second, "a b&c=d");
+
+  // Only "POST" exactly takes the JSON road: "post" is sent as it is, with a query.
+  RawServer raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  r = Call({{"url", raw.Url("/Ping")}, {"method", "post"}, {"body", {{"pin", "1234"}}}});
+  EXPECT_EQ(r.status_code, 200) << r.status_text;
+  EXPECT_EQ(r.response_body, "ok");
+  auto requests = raw.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].rfind("post /Ping?pin=1234 HTTP/1.1\r\n", 0), 0u) << requests[0];
+  EXPECT_EQ(requests[0].find("Content-Length"), std::string::npos) << requests[0];
+  EXPECT_EQ(requests[0].substr(requests[0].size() - 4), "\r\n\r\n");  // no content
+}
+
+TEST(HttpRunner, RefusedConnectionIsStatusZeroWithAMessage) {
+  // A port that was just free and has nobody listening.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  Json d = {{"url", "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/Ping"}};
+  TCustomHTTPResponse r;
+  r.response_body = "untouched";
+  ExecuteHTTPRequest(d, r);
+  EXPECT_EQ(r.status_code, 0);
+  EXPECT_NE(r.status_text.find("onnect"), std::string::npos) << r.status_text;
+  EXPECT_EQ(r.response_body, "untouched");
+}
+
+TEST(HttpRunner, SlowResponseTimesOut) {
+  Loopback<httplib::Server> srv;
+  srv.server.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    res.set_content("late", "text/plain");
+  });
+  srv.Start();
+  auto start = Clock::now();
+  TCustomHTTPResponse r = Call({{"url", srv.Url("/slow")}, {"ResponseTimeout", 1}});
+  auto took = Clock::now() - start;
+  EXPECT_EQ(r.status_code, 0);
+  EXPECT_NE(r.status_text.find("timed out"), std::string::npos) << r.status_text;
+  EXPECT_EQ(r.response_body, "");
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::milliseconds(3500));
+}
+
+TEST(HttpRunner, MalformedMembersFailBeforeAnythingIsSent) {
+  std::atomic<int> hits{0};
+  Loopback<httplib::Server> srv;
+  srv.server.Post("/x", [&](const httplib::Request&, httplib::Response& res) {
+    ++hits;
+    res.set_content("{}", "application/json");
+  });
+  srv.server.Get("/x", [&](const httplib::Request&, httplib::Response& res) {
+    ++hits;
+    res.set_content("{}", "application/json");
+  });
+  srv.Start();
+  const std::string url = srv.Url("/x");
+  struct Case {
+    Json descriptor;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {Json::array({url}), "not a JSON object"},
+      {{{"body", Json::object()}}, "\"url\""},
+      {{{"url", 5}}, "\"url\""},
+      {{{"url", url}, {"ConnectionTimeout", "3"}}, "ConnectionTimeout"},
+      {{{"url", url}, {"responsetimeout", -1}}, "ResponseTimeout"},
+      {{{"url", url}, {"body", Json::array()}}, "\"body\""},
+      {{{"url", url}, {"body", "pin=1"}}, "\"body\""},
+      {{{"url", url}, {"headers", "Authorization: x"}}, "\"headers\""},
+      {{{"url", url}, {"headers", {{"X-Num", 1}}}}, "X-Num"},
+      {{{"url", url}, {"headers", {{"X-Evil", "a\r\nInjected: 1"}}}}, "X-Evil"},
+      {{{"url", url}, {"headers", {{"Bad Name", "a"}}}}, "Bad Name"},
+      {{{"url", url}, {"method", 1}}, "\"method\""},
+      {{{"url", url}, {"method", "GE T"}}, "\"method\""},
+      {{{"url", url}, {"proxy", {{"host", "127.0.0.1"}, {"port", "8080"}}}}, "\"port\""},
+      {{{"url", url}, {"proxy", {{"host", "127.0.0.1"}, {"port", 70000}}}}, "\"port\""},
+      {{{"url", url}, {"proxy", {{"host", 1}, {"port", 80}}}}, "\"host\""},
+      {{{"url", "not a url"}, {"method", "GET"}}, "URL"},
+  };
+  for (const Case& c : cases) {
+    TCustomHTTPResponse r;
+    r.response_body = "untouched";
+    Json d = c.descriptor;
+    ExecuteHTTPRequest(d, r);
+    EXPECT_EQ(r.status_code, 0) << c.descriptor.dump();
+    EXPECT_NE(r.status_text.find(c.message_part), std::string::npos)
+        << c.descriptor.dump() << " -> " << r.status_text;
+    EXPECT_EQ(r.response_body, "untouched") << c.descriptor.dump();
+  }
+  EXPECT_EQ(hits.load(), 0);
+  // Well-formed optional members still work against the same server.
+  TCustomHTTPResponse ok = Call({{"url", url},
+                                 {"connectiontimeout", 3},
+                                 {"ResponseTimeout", 5},
+                                 {"proxy", {{"host", "127.0.0.1"}}}});  // no port: ignored
+  EXPECT_EQ(ok.status_code, 200) << ok.status_text;
+  EXPECT_EQ(hits.load(), 1);
+}
+
+TEST(HttpRunner, ProxyIsUsedWithHostAndPortAndCredentials) {
+  RawServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied");
+  TCustomHTTPResponse r = Call({{"url", "http://fiscora.invalid:8080/Ping"},
+                                {"Proxy",
+                                 {{"Host", "127.0.0.1"},
+                                  {"PORT", proxy.port},
+                                  {"username", "user"},
+                                  {"password", "secret"}}}});
+  EXPECT_EQ(r.status_code, 200) << r.status_text;
+  EXPECT_EQ(r.response_body, "proxied");
+  auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].rfind("POST http://fiscora.invalid:8080/Ping HTTP/1.1\r\n", 0), 0u)
+      << requests[0];
+  // user:secret
+  EXPECT_NE(requests[0].find("Proxy-Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos)
+      << requests[0];
+}
+
+// A key and a self-signed certificate that expired yesterday, for another host.
+struct TestCertificate {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  TestCertificate() {
+    key = EVP_RSA_gen(2048);
+    cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3 * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), -24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("kkm.example.invalid"), -1,
+                               -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+  }
+  ~TestCertificate() {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+};
+
+TEST(HttpRunner, HttpsAcceptsAnyCertificateOverTls10And12Only) {
+  TestCertificate tc;
+  ASSERT_NE(tc.key, nullptr);
+  struct Case {
+    int version;
+    const char* name;
+    bool works;
+    const char* message_part;
+  };
+  const Case cases[] = {{TLS1_VERSION, "TLS 1.0", true, ""},
+                        {TLS1_1_VERSION, "TLS 1.1", false, "TLS 1.1"},
+                        {TLS1_2_VERSION, "TLS 1.2", true, ""},
+                        {TLS1_3_VERSION, "TLS 1.3", false, "version"}};
+  for (const Case& c : cases) {
+    Loopback<httplib::SSLServer> srv(tc.cert, tc.key);
+    ASSERT_TRUE(srv.server.is_valid());
+    SSL_CTX* ctx = srv.server.ssl_context();
+    // The server offers only this one version.
+    SSL_CTX_set_security_level(ctx, 0);
+    SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
+    SSL_CTX_set_min_proto_version(ctx, c.version);
+    SSL_CTX_set_max_proto_version(ctx, c.version);
+    srv.server.Post("/Ping", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"response_code":0})", "application/json");
+    });
+    srv.Start();
+    TCustomHTTPResponse r = Call({{"url", srv.Url("/Ping", "https")}});
+    if (c.works) {
+      EXPECT_EQ(r.status_code, 200) << c.name << ": " << r.status_text;
+      EXPECT_EQ(r.response_body, R"({"response_code":0})") << c.name;
+    } else {
+      EXPECT_EQ(r.status_code, 0) << c.name;
+      EXPECT_NE(r.status_text.find(c.message_part), std::string::npos)
+          << c.name << ": " << r.status_text;
+      EXPECT_EQ(r.response_body, "") << c.name;
+    }
+  }
+}
+
+TEST(HttpRunner, ManyThreadsAtOnce) {
+  Loopback<httplib::Server> srv;
+  srv.server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+  srv.server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    res.set_content(req.body, "application/json");
+  });
+  srv.Start();
+  constexpr int kThreads = 12;
+  constexpr int kCalls = 4;
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) {
+        Json body = {{"thread", t}, {"call", i}};
+        TCustomHTTPResponse r = Call({{"url", srv.Url("/echo")}, {"body", body}});
+        if (r.status_code == 200 && r.response_body == body.dump()) ++good;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(good.load(), kThreads * kCalls);
+}
+
+}  // namespace
