@@ -1,0 +1,20 @@
+#pragma once
+
+// The two ways a completion talks to the user. The window supplies the real ones;
+// tests supply their own to read and answer them.
+
+#include <functional>
+#include <string>
+
+namespace fiscora {
+
+class IMessageService {
+ public:
+  virtual ~IMessageService() = default;
+  // Modal message box with an OK button; returns when it is closed.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // Information dialog with a single OK button; `on_close` runs once it is closed.
+  virtual void ShowInformation(const std::string& text, std::function<void()> on_close) = 0;
+};
+
+}  // namespace fiscora

@@ -1,0 +1,207 @@
+#include "api/readings.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/translate.h"
+
+namespace fiscora {
+
+namespace {
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+const Json* FindMember(const Json& object, std::string_view name) {
+  auto exact = object.find(std::string(name));
+  if (exact != object.end()) return &*exact;
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (EqualsIgnoringAsciiCase(it.key(), name)) return &it.value();
+  return nullptr;
+}
+
+int64_t ReadCode(const Json* value) {
+  if (value == nullptr) return 0;
+  if (value->is_number_integer()) return value->get<int64_t>();
+  if (value->is_number_float()) {
+    double d = value->get<double>();
+    if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) return 0;
+    return static_cast<int64_t>(d);
+  }
+  if (value->is_string()) {
+    const std::string& s = value->get_ref<const std::string&>();
+    try {
+      size_t used = 0;
+      long long v = std::stoll(s, &used, 10);
+      return used == s.size() ? v : 0;
+    } catch (...) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+std::string ValueText(const Json* value) {
+  if (value == nullptr || value->is_null()) return {};
+  if (value->is_string()) return value->get<std::string>();
+  return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string T(std::string_view text) {
+  return TranslateText(text);
+}
+
+const char* kCRLF = "\r\n";
+
+}  // namespace
+
+TEnvelopeResult ReadEnvelope(std::string_view body) {
+  TEnvelopeResult result;
+  Json parsed;
+  try {
+    parsed = Json::parse(body.empty() ? std::string_view("{}") : body);
+  } catch (const std::exception& e) {
+    result.error = e.what();
+    return result;
+  }
+  if (!parsed.is_object()) {
+    result.error = "expected a JSON object, got " + std::string(parsed.type_name());
+    return result;
+  }
+  const Json* data = FindMember(parsed, "response_data");
+  result.envelope.code = ReadCode(FindMember(parsed, "response_code"));
+  result.envelope.data = ValueText(data);
+  if (data != nullptr) result.envelope.data_json = *data;
+  result.ok = true;
+  return result;
+}
+
+TCallOutcome MakeCallOutcome(TCustomHTTPResponse response) {
+  TCallOutcome outcome;
+  outcome.envelope = ReadEnvelope(response.response_body);
+  outcome.response = std::move(response);
+  return outcome;
+}
+
+TCallOutcome MakeFailedOutcome(std::string why) {
+  TCallOutcome outcome;
+  outcome.failure = why.empty() ? std::string("unknown failure") : std::move(why);
+  return outcome;
+}
+
+std::string FormatText(std::string_view format, const std::vector<std::string>& args) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      char kind = format[i + 1];
+      if (kind == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+      if ((kind == 's' || kind == 'd') && next < args.size()) {
+        out += args[next++];
+        ++i;
+        continue;
+      }
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+std::string NotJsonMessage(const TCallOutcome& outcome) {
+  return T("Ошибка: ответ сервиса не является JSON") + kCRLF +
+         FormatText("[%d] %s",
+                    {std::to_string(outcome.response.status_code), outcome.response.status_text}) +
+         kCRLF + outcome.envelope.error;
+}
+
+std::string NotPerformedMessage(const TCallOutcome& outcome) {
+  return T("Ошибка: запрос к сервису не выполнен") + kCRLF + outcome.failure;
+}
+
+TReadResult ReadConnectionCheck(const TCallOutcome& outcome) {
+  if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
+  const auto& r = outcome.response;
+  const std::string prefix = T("Ошибка соединения") + kCRLF;
+  switch (r.status_code) {
+    case 0:
+      return {false, prefix + r.status_text};
+    case 200:
+      return {true, T("Соединение установлено")};
+    case 403:
+      if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
+      return {false, prefix + outcome.envelope.envelope.data};
+    default: {
+      // Any other answer is still a failed check: say which one it was.
+      std::string text =
+          prefix + FormatText("[%d] %s", {std::to_string(r.status_code), r.status_text});
+      if (outcome.envelope.ok && !outcome.envelope.envelope.data.empty())
+        text += kCRLF + outcome.envelope.envelope.data;
+      return {false, text};
+    }
+  }
+}
+
+TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text) {
+  if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
+  const auto& r = outcome.response;
+  if (r.status_code == 0) return {false, T(status0_text)};
+  // The success reaction reads "response_data", so a body that is not an envelope
+  // cannot count as success either.
+  if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
+  if (r.status_code == 200) return {true, {}};
+  return {false, outcome.envelope.envelope.data};
+}
+
+TReadResult ReadStatus(const TCallOutcome& outcome) {
+  if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
+  const auto& r = outcome.response;
+  const std::string status = std::to_string(r.status_code);
+  switch (r.status_code) {
+    case 200:
+    case 400:
+    case 403:
+    case 500:
+    case 501:
+      if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
+      if (r.status_code == 200) return {true, {}};
+      return {false,
+              FormatText(T("Ошибка [%d] %s"), {status, kCRLF + outcome.envelope.envelope.data})};
+    default:
+      return {false, FormatText(T("Ошибка [%d] %s"), {status, kCRLF + r.status_text})};
+  }
+}
+
+TReadResult ReadResultCode(const TCallOutcome& outcome) {
+  if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
+  if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
+  const TEnvelope& e = outcome.envelope.envelope;
+  if (outcome.response.status_code == 200 && e.code == 0) return {true, {}};
+  return {false, FormatText(T("Response code: %sResponse text: %s"),
+                            {std::to_string(e.code) + kCRLF, e.data})};
+}
+
+TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& outcome) {
+  switch (endpoint.reading) {
+    case TReading::ConnectionCheck:
+      return ReadConnectionCheck(outcome);
+    case TReading::Plain:
+      return ReadPlain(outcome, endpoint.status0_text);
+    case TReading::Status:
+      return ReadStatus(outcome);
+    case TReading::ResultCode:
+      return ReadResultCode(outcome);
+  }
+  return {false, NotPerformedMessage(MakeFailedOutcome("unknown reading"))};
+}
+
+}  // namespace fiscora

@@ -1,0 +1,67 @@
+#pragma once
+
+// Reading the outcome of a service call: the response envelope
+// {"response_code", "response_data"} and the four ways a completion turns an
+// outcome into a success reaction or a message. Plain C++, no Qt.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/http_runner.h"
+#include "api/service.h"
+#include "model/json_types.h"
+
+namespace fiscora {
+
+// The service's answer. An empty body reads as "{}": code 0, empty data.
+struct TEnvelope {
+  int64_t code = 0;  // "response_code"
+  std::string data;  // "response_data" as text (objects and arrays as compact JSON)
+  Json data_json;    // "response_data" as it came (null when absent)
+};
+
+// A body parsed as an envelope, or why it could not be.
+struct TEnvelopeResult {
+  bool ok = false;
+  TEnvelope envelope;
+  std::string error;  // the parser's message when !ok
+};
+
+// Parses a response body. Member names are matched ignoring ASCII letter case.
+TEnvelopeResult ReadEnvelope(std::string_view body);
+
+// Everything a completion gets from its worker.
+struct TCallOutcome {
+  TCustomHTTPResponse response;
+  TEnvelopeResult envelope;  // the parsed body (parsed in the worker)
+  std::string failure;       // not empty: the call ended before the exchange, and why
+};
+
+// Builds the outcome of an exchange, parsing its body.
+TCallOutcome MakeCallOutcome(TCustomHTTPResponse response);
+// The outcome of a call that could not be performed.
+TCallOutcome MakeFailedOutcome(std::string why);
+
+// What the completion does: run the success reaction and/or show a message.
+struct TReadResult {
+  bool success = false;
+  std::string message;  // shown in a message box when not empty
+};
+
+TReadResult ReadConnectionCheck(const TCallOutcome& outcome);
+TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text);
+TReadResult ReadStatus(const TCallOutcome& outcome);
+TReadResult ReadResultCode(const TCallOutcome& outcome);
+// The reading the endpoint is declared with.
+TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& outcome);
+
+// Fills "%s" and "%d" in order with the given texts; "%%" is a percent sign.
+std::string FormatText(std::string_view format, const std::vector<std::string>& args);
+
+// Messages for the two roads that never reach a normal reading.
+std::string NotJsonMessage(const TCallOutcome& outcome);
+std::string NotPerformedMessage(const TCallOutcome& outcome);
+
+}  // namespace fiscora

@@ -1,0 +1,76 @@
+#pragma once
+
+// The Fiscora cash-core service as this configurator uses it: every endpoint with
+// its path, the record sent as its body, the way its answer is read and the text
+// shown when the service cannot be reached. Pages take their endpoint from here.
+
+#include <array>
+#include <string_view>
+
+namespace fiscora {
+
+// How a completion reads the outcome of a call.
+enum class TReading {
+  ConnectionCheck,  // "/Ping" only
+  Plain,            // 200 = success; 0 = the endpoint's connection-error text; else the reason
+  Status,      // 200 = success; else "Ошибка [%d] %s" with the reason or the transport text
+  ResultCode,  // 200 with "response_code" 0 = success; else the code and the reason
+};
+
+struct TServiceEndpoint {
+  std::string_view path;
+  std::string_view body;  // record sent as the body ("pin" always included)
+  TReading reading;
+  std::string_view status0_text;  // shown when the service is unreachable (plain reading)
+};
+
+inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
+    {"/Ping", "{pin}", TReading::ConnectionCheck, ""},
+    {"/GetKKMList", "{pin}", TReading::Status, ""},
+    {"/GetOFDList", "{pin}", TReading::Status, ""},
+    {"/GetVendorId", "{pin, ofd_uid}", TReading::Status, ""},
+    {"/GetPrinterList", "{pin}", TReading::ResultCode, ""},
+    {"/SaveKKM", "TKKMObject + pin", TReading::ResultCode, ""},
+    {"/DeleteKKM", "TKKMObject + pin", TReading::ResultCode, ""},
+    {"/GetOperatorList", "{pin}", TReading::Plain, "Ошибка соединения"},
+    {"/SaveOperator", "TKKMOperator + pin", TReading::Plain, "Ошибка соединения."},
+    {"/DeleteOperator", "TKKMOperator + pin", TReading::ResultCode, ""},
+    {"/TradeOperation", "TSimpleTicketRequest", TReading::Plain, "Ошибка соединения."},
+    {"/GetDocument", "TSimpleReprintRequest", TReading::Plain, "Ошибка соединения"},
+    {"/ZXReport", "TSimpleReportRequest", TReading::Plain, "Ошибка соединения."},
+    {"/MoneyPlacement", "TSimpleMoneyPlacementRequest", TReading::Plain, "Ошибка соединения."},
+}};
+
+// The endpoint with this path, or nullptr.
+constexpr const TServiceEndpoint* FindEndpoint(std::string_view path) {
+  for (const auto& e : kServiceEndpoints)
+    if (e.path == path) return &e;
+  return nullptr;
+}
+
+// The endpoint with this path; a path missing from the table does not compile
+// when used in a constant expression.
+consteval const TServiceEndpoint& ServiceEndpoint(std::string_view path) {
+  const TServiceEndpoint* e = FindEndpoint(path);
+  if (e == nullptr) throw "unknown service path";
+  return *e;
+}
+
+namespace endpoints {
+inline constexpr const TServiceEndpoint& Ping = ServiceEndpoint("/Ping");
+inline constexpr const TServiceEndpoint& GetKKMList = ServiceEndpoint("/GetKKMList");
+inline constexpr const TServiceEndpoint& GetOFDList = ServiceEndpoint("/GetOFDList");
+inline constexpr const TServiceEndpoint& GetVendorId = ServiceEndpoint("/GetVendorId");
+inline constexpr const TServiceEndpoint& GetPrinterList = ServiceEndpoint("/GetPrinterList");
+inline constexpr const TServiceEndpoint& SaveKKM = ServiceEndpoint("/SaveKKM");
+inline constexpr const TServiceEndpoint& DeleteKKM = ServiceEndpoint("/DeleteKKM");
+inline constexpr const TServiceEndpoint& GetOperatorList = ServiceEndpoint("/GetOperatorList");
+inline constexpr const TServiceEndpoint& SaveOperator = ServiceEndpoint("/SaveOperator");
+inline constexpr const TServiceEndpoint& DeleteOperator = ServiceEndpoint("/DeleteOperator");
+inline constexpr const TServiceEndpoint& TradeOperation = ServiceEndpoint("/TradeOperation");
+inline constexpr const TServiceEndpoint& GetDocument = ServiceEndpoint("/GetDocument");
+inline constexpr const TServiceEndpoint& ZXReport = ServiceEndpoint("/ZXReport");
+inline constexpr const TServiceEndpoint& MoneyPlacement = ServiceEndpoint("/MoneyPlacement");
+}  // namespace endpoints
+
+}  // namespace fiscora

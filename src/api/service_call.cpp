@@ -1,0 +1,102 @@
+#include "api/service_call.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <stdexcept>
+#include <thread>
+
+#include "api/http_runner.h"
+
+namespace fiscora {
+
+std::string BuildServiceUrl(const TConnectionSettings& settings, std::string_view path) {
+  if (settings.scheme.empty())
+    throw std::invalid_argument("no connection scheme is selected (http:// or https://)");
+  std::string url = settings.scheme;
+  url += settings.host;
+  url += ':';
+  url += settings.port;
+  url += path;
+  return url;
+}
+
+Json BuildRequestDescriptor(const TConnectionSettings& settings, std::string_view path,
+                            const Json& body) {
+  Json descriptor = Json::object();
+  descriptor["url"] = BuildServiceUrl(settings, path);
+  descriptor["body"] = body;
+  descriptor["Headers"] = Json::object();
+  descriptor["Headers"]["Authorization"] = kAuthorizationValue;
+  return descriptor;
+}
+
+bool TCallGate::Post(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (context_ == nullptr) return false;
+  return QMetaObject::invokeMethod(context_, std::move(fn), Qt::QueuedConnection);
+}
+
+void TCallGate::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  context_ = nullptr;
+}
+
+void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint,
+                         const TCallOutcome& outcome, const TCallReactions& reactions) {
+  host.HideWait();
+  TReadResult read = ReadOutcome(endpoint, outcome);
+  if (!read.message.empty()) host.Messages().ShowMessage(read.message);
+  if (read.success && reactions.on_success) reactions.on_success(outcome);
+  if (reactions.after) reactions.after();
+}
+
+namespace {
+
+// The worker's whole job. Nothing escapes from here as an exception.
+TCallOutcome PerformCall(const TConnectionSettings& settings, std::string_view path,
+                         const Json& request, const TExchange& exchange) {
+  try {
+    Json descriptor = BuildRequestDescriptor(settings, path, request);
+    TCustomHTTPResponse response;
+    if (exchange)
+      exchange(descriptor, response);
+    else
+      ExecuteHTTPRequest(descriptor, response);
+    return MakeCallOutcome(std::move(response));
+  } catch (const std::exception& e) {
+    return MakeFailedOutcome(e.what());
+  } catch (...) {
+    return MakeFailedOutcome("unexpected failure in the background call");
+  }
+}
+
+}  // namespace
+
+void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, Json request,
+                      TCallReactions reactions, TExchange exchange) {
+  // Everything the worker needs is taken now, on the user-interface thread.
+  TConnectionSettings settings = host.ConnectionSettings();
+  std::shared_ptr<TCallGate> gate = host.CallGate();
+  IServiceCallHost* host_ptr = &host;
+  const TServiceEndpoint* endpoint_ptr = &endpoint;
+
+  host.ShowWait();
+
+  auto worker = [gate, host_ptr, endpoint_ptr, settings = std::move(settings),
+                 request = std::move(request), reactions, exchange = std::move(exchange)]() {
+    auto outcome = std::make_shared<TCallOutcome>(
+        PerformCall(settings, endpoint_ptr->path, request, exchange));
+    // The completion runs on the user-interface thread only while the window lives.
+    gate->Post([host_ptr, endpoint_ptr, outcome, reactions]() {
+      CompleteServiceCall(*host_ptr, *endpoint_ptr, *outcome, reactions);
+    });
+  };
+
+  try {
+    std::thread(std::move(worker)).detach();
+  } catch (const std::exception& e) {
+    CompleteServiceCall(host, endpoint, MakeFailedOutcome(e.what()), reactions);
+  }
+}
+
+}  // namespace fiscora

@@ -1,0 +1,86 @@
+#pragma once
+
+// The frame every service call runs in: the handler (user-interface thread) shows
+// the wait overlay and starts a worker; the worker builds the request descriptor,
+// performs the exchange and parses the answer, touching no control; the completion,
+// queued back onto the user-interface thread, hides the overlay, reads the outcome
+// and runs the page's reaction. No error crosses threads as an exception.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "api/message_service.h"
+#include "api/readings.h"
+#include "api/service.h"
+#include "model/json_types.h"
+
+class QObject;
+
+namespace fiscora {
+
+// Where the service is reached, as the settings page showed it when a call started.
+struct TConnectionSettings {
+  std::string scheme;  // "http://" or "https://"
+  std::string host;
+  std::string port;
+};
+
+// scheme + host + ":" + port + path, joined as typed. Throws std::invalid_argument
+// when there is no scheme (the worker reports it as a call that was not performed).
+std::string BuildServiceUrl(const TConnectionSettings& settings, std::string_view path);
+
+// The descriptor handed to ExecuteHTTPRequest: "url", "body" and the fixed
+// "Headers"."Authorization".
+Json BuildRequestDescriptor(const TConnectionSettings& settings, std::string_view path,
+                            const Json& body);
+
+inline constexpr const char* kAuthorizationValue = "Bearer kwyr";
+
+// Delivers completions to the thread of a context object for as long as it lives.
+// The owner closes the gate before the context is destroyed; completions of calls
+// still out are then dropped.
+class TCallGate {
+ public:
+  explicit TCallGate(QObject* context) : context_(context) {}
+  // Queues `fn` onto the context's thread; false when the gate is closed.
+  bool Post(std::function<void()> fn);
+  void Close();
+
+ private:
+  std::mutex mutex_;
+  QObject* context_;
+};
+
+// What a window offers to the calls it starts.
+class IServiceCallHost {
+ public:
+  virtual ~IServiceCallHost() = default;
+  virtual TConnectionSettings ConnectionSettings() const = 0;
+  virtual void ShowWait() = 0;
+  virtual void HideWait() = 0;
+  virtual IMessageService& Messages() = 0;
+  virtual std::shared_ptr<TCallGate> CallGate() = 0;
+};
+
+// The exchange itself; ExecuteHTTPRequest unless a test replaces it.
+using TExchange = std::function<void(Json& descriptor, TCustomHTTPResponse& response)>;
+
+struct TCallReactions {
+  // Runs when the reading says success, after its message (if any) was closed.
+  std::function<void(const TCallOutcome&)> on_success;
+  // Runs in every case once the outcome has been read and shown.
+  std::function<void()> after;
+};
+
+// Starts one call of `endpoint` with `request` (which must already hold "pin").
+void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, Json request,
+                      TCallReactions reactions = {}, TExchange exchange = {});
+
+// The completion's part on the user-interface thread; exposed for tests.
+void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint,
+                         const TCallOutcome& outcome, const TCallReactions& reactions);
+
+}  // namespace fiscora

@@ -1,0 +1,38 @@
+#include "app/qt_message_service.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace fiscora {
+
+namespace {
+
+// "\r\n" in the texts is one line break on screen.
+QString ScreenText(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return s;
+}
+
+}  // namespace
+
+void TQtMessageService::ShowMessage(const std::string& text) {
+  QMessageBox box(parent_);
+  box.setWindowTitle(QApplication::applicationDisplayName());
+  box.setText(ScreenText(text));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+void TQtMessageService::ShowInformation(const std::string& text, std::function<void()> on_close) {
+  auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+                              ScreenText(text), QMessageBox::Ok, parent_);
+  box->setDefaultButton(QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QMessageBox::finished, box, [on_close = std::move(on_close)](int) {
+    if (on_close) on_close();
+  });
+  box->open();
+}
+
+}  // namespace fiscora
