@@ -1,0 +1,250 @@
+#include "model/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "json_test_util.h"
+
+namespace fiscora::json {
+namespace {
+
+using test::ScopedTimeZone;
+
+TEST(JsonNumberTest, FifteenSignificantDigitsFixedOrScientific) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {100, "100"},
+      {1500, "1500"},
+      {1500.5, "1500.5"},
+      {-1500.5, "-1500.5"},
+      {0.1 + 0.2, "0.3"},
+      {0.0001, "0.0001"},
+      {0.00012345, "0.00012345"},
+      {0.00001, "1E-5"},
+      {-0.000012, "-1.2E-5"},
+      {1e15, "1E15"},
+      {999999999999999, "999999999999999"},
+      {1.25e20, "1.25E20"},
+      {-1.25e20, "-1.25E20"},
+      {123456789.123456789, "123456789.123457"},
+      {9.9999999999999999e14, "1E15"},  // rounds up past the fixed range
+      {1e-300, "1E-300"},
+      {std::numeric_limits<double>::max(), "1.79769313486232E308"},
+      {2.5, "2.5"},
+      {1234.5678, "1234.5678"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value), c.text) << c.text;
+}
+
+TEST(JsonNumberTest, NonFiniteNumbersAreRefused) {
+  for (double v :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(FormatNumber(v), ConversionError);
+    EXPECT_THROW(write(Json{{"a", v}}), ConversionError);
+  }
+}
+
+TEST(JsonNumberTest, IndependentOfTheLocale) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = old ? old : "C";
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr &&
+      std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  }
+  EXPECT_EQ(FormatNumber(1500.5), "1500.5");
+  EXPECT_EQ(parse("[2.5]")[0].get<double>(), 2.5);
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(JsonStringTest, EscapesPerUtf16CodeUnit) {
+  const struct {
+    std::string in;
+    const char* out;
+  } cases[] = {
+      {"plain", R"("plain")"},
+      {"Касса №1", R"("\u041a\u0430\u0441\u0441\u0430 \u21161")"},
+      {"a/b", R"("a/b")"},
+      {"\x7f", R"("\u007f")"},
+      {"~", R"("~")"},
+      {"q\"b\\", R"("q\"b\\")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {"\x01\x1f\x0b", R"("\u0001\u001f\u000b")"},
+      {"\xF0\x9F\x98\x80", R"("\ud83d\ude00")"},  // outside the BMP: two escapes
+      {"é", R"("\u00e9")"},
+      {std::string("ab\0cd", 5), R"("ab")"},  // U+0000 ends the text
+      {std::string("\0", 1), R"("\u0000")"},
+      {"", R"("")"},
+      {"bad\xFFz", R"("bad\ufffdz")"},  // never passes invalid bytes through
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendQuoted(out, c.in);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+TEST(JsonReadTest, ValuesAndNumberKinds) {
+  EXPECT_EQ(parse(""), Json::object());
+  EXPECT_EQ(parse("  \r\n"), Json::object());
+  const Json j =
+      parse(R"({"i":42,"n":-7,"f":1.0,"e":1e2,"big":18446744073709551615,)"
+            R"("tiny":1e-400,"t":true,"z":null,"s":"\u041a\ud83d\ude00\/","a":[1,[2]]})");
+  EXPECT_TRUE(j["i"].is_number_integer());
+  EXPECT_EQ(j["i"].get<int64_t>(), 42);
+  EXPECT_EQ(j["n"].get<int64_t>(), -7);
+  EXPECT_TRUE(j["f"].is_number_float());
+  EXPECT_TRUE(j["e"].is_number_float());
+  EXPECT_EQ(j["big"].get<uint64_t>(), 18446744073709551615ULL);
+  EXPECT_EQ(j["tiny"].get<double>(), 0.0);
+  EXPECT_TRUE(j["t"].get<bool>());
+  EXPECT_TRUE(j["z"].is_null());
+  EXPECT_EQ(j["s"].get<std::string>(), "К\xF0\x9F\x98\x80/");
+  EXPECT_EQ(j["a"][1][0].get<int64_t>(), 2);
+}
+
+TEST(JsonReadTest, IntegersBeyond64BitsBecomeDoubles) {
+  const Json j = parse("[99999999999999999999,-9223372036854775809,-9223372036854775808]");
+  EXPECT_TRUE(j[0].is_number_float());
+  EXPECT_DOUBLE_EQ(j[0].get<double>(), 1e20);
+  EXPECT_TRUE(j[1].is_number_float());
+  EXPECT_EQ(j[2].get<int64_t>(), std::numeric_limits<int64_t>::min());
+}
+
+TEST(JsonReadTest, FirstOfDuplicateKeysIsKept) {
+  const Json j = parse(R"({"a":1,"b":2,"a":3})");
+  EXPECT_EQ(write(j), R"({"a":1,"b":2})");
+}
+
+TEST(JsonReadTest, SyntaxErrorsNameTheFaultAndItsPlace) {
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"{", "Unexpected end of input. (Line: 1 Col: 2)"},
+      {R"({"a":1)", "Unexpected end of input. (Line: 1 Col: 7)"},
+      {R"({"a":"abc)", "Unexpected end of input. (Line: 1 Col: 10)"},
+      {R"({"a":tru)", "Unexpected end of input. (Line: 1 Col: 9)"},
+      {"[1,2", "Unexpected end of input. (Line: 1 Col: 5)"},
+      {"[-", "Unexpected end of input. (Line: 1 Col: 3)"},
+      {R"({"a" 1})", "Expected ':'. (Line: 1 Col: 6)"},
+      {R"({"a":1 "b":2})", "Expected '}'. (Line: 1 Col: 8)"},
+      {"[1 2]", "Expected ']'. (Line: 1 Col: 4)"},
+      {"{a:1}", "Expected string. (Line: 1 Col: 2)"},
+      {R"({"a":1,})", "Expected string. (Line: 1 Col: 8)"},
+      {"{\r\n  \"a\": x\r\n}", "Unexpected token ILLEGAL. (Line: 2 Col: 8)"},
+      {"{\n\"k\":\"Кас\",\n\"a\":@}", "Unexpected token ILLEGAL. (Line: 3 Col: 5)"},
+      {"[1,]", "Unexpected token ILLEGAL. (Line: 1 Col: 4)"},
+      {"{} x", "Unexpected token ILLEGAL. (Line: 1 Col: 4)"},
+      {"[01]", "Expected ']'. (Line: 1 Col: 3)"},
+      {"[.5]", "Unexpected token ILLEGAL. (Line: 1 Col: 2)"},
+      {"[1.]", "Unexpected token ILLEGAL. (Line: 1 Col: 4)"},
+      {"[1e]", "Unexpected token ILLEGAL. (Line: 1 Col: 4)"},
+      {"[+1]", "Unexpected token ILLEGAL. (Line: 1 Col: 2)"},
+      {"[nul]", "Unexpected token ILLEGAL. (Line: 1 Col: 2)"},
+      {"[\"a\tb\"]", "Unexpected token ILLEGAL. (Line: 1 Col: 4)"},
+      {R"(["\x"])", "Unexpected token ILLEGAL. (Line: 1 Col: 4)"},
+      {R"(["\u12G4"])", "Unexpected token ILLEGAL. (Line: 1 Col: 7)"},
+      {"[\"a\xC3\x28\"]", "Invalid UTF-8 in string. (Line: 1 Col: 4)"},
+      {"[\"\xC0\xAF\"]", "Invalid UTF-8 in string. (Line: 1 Col: 3)"},          // overlong
+      {"[\"\xED\xA0\x80\"]", "Invalid UTF-8 in string. (Line: 1 Col: 3)"},      // surrogate
+      {"[\"\xF4\x90\x80\x80\"]", "Invalid UTF-8 in string. (Line: 1 Col: 3)"},  // > U+10FFFF
+      {"[\"\xE2\x82", "Invalid UTF-8 in string. (Line: 1 Col: 3)"},             // cut short
+      {"[1e999]", "Number out of range. (Line: 1 Col: 2)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse(c.text);
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const SyntaxError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+    }
+  }
+}
+
+TEST(JsonReadTest, DeepNestingIsRefusedNotACrash) {
+  const std::string deep(100000, '[');
+  EXPECT_THROW(parse(deep), SyntaxError);
+  std::string objects;
+  for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+  EXPECT_THROW(parse(objects), SyntaxError);
+  // The limit itself is accepted.
+  const std::string ok = std::string(kMaxNesting, '[') + std::string(kMaxNesting, ']');
+  EXPECT_NO_THROW(parse(ok));
+  const std::string over = std::string(kMaxNesting + 1, '[') + std::string(kMaxNesting + 1, ']');
+  EXPECT_THROW(parse(over), SyntaxError);
+}
+
+TEST(JsonReadTest, TruncatedDocumentsAlwaysFailCleanly) {
+  const std::string doc =
+      R"({"name":"Касса \"1\"","sum":[1.5,-2e3,true,false,null],"at":"2024-08-01T12:00:00Z",)"
+      R"("o":{"k":"\ud83d\ude00"}})";
+  ASSERT_NO_THROW(parse(doc));
+  for (std::size_t n = 1; n < doc.size(); ++n) {
+    EXPECT_THROW(parse(std::string_view(doc).substr(0, n)), SyntaxError) << n;
+  }
+}
+
+TEST(JsonReadTest, DateStringsAreStoredInCanonicalLocalText) {
+  ScopedTimeZone tz("Europe/Berlin");
+  const Json j = parse(
+      R"({"d":"2024-08-01","t":"12:30:00","dt":"2024-08-01T12:00:00","z":"2024-08-01T06:00:00Z",)"
+      R"("bad":"2024-13-01","word":"tomorrow"})");
+  EXPECT_EQ(j["d"], "2024-08-01");
+  EXPECT_EQ(j["t"], "12:30:00.000");
+  EXPECT_EQ(j["dt"], "2024-08-01T12:00:00.000");
+  EXPECT_EQ(j["z"], "2024-08-01T08:00:00.000");
+  EXPECT_EQ(j["bad"], "2024-13-01");
+  EXPECT_EQ(j["word"], "tomorrow");
+  // Dates are written as date-times: local text, or converted to UTC with "Z".
+  EXPECT_EQ(write(j), R"({"d":"2024-08-01T00:00:00.000","t":"1899-12-30T12:30:00.000",)"
+                      R"("dt":"2024-08-01T12:00:00.000","z":"2024-08-01T08:00:00.000",)"
+                      R"("bad":"2024-13-01","word":"tomorrow"})");
+  EXPECT_EQ(write(j["dt"], false, true), R"("2024-08-01T10:00:00.000Z")");
+  EXPECT_EQ(write(j["z"], false, true), R"("2024-08-01T06:00:00.000Z")");
+}
+
+TEST(JsonWriteTest, CompactAndIndentedForms) {
+  const Json j = parse(R"({"a":1,"b":[true,{"c":null}],"e":{},"f":[],"g":2.5,"h":"x"})");
+  EXPECT_EQ(write(j), R"({"a":1,"b":[true,{"c":null}],"e":{},"f":[],"g":2.5,"h":"x"})");
+  EXPECT_EQ(write(j, true),
+            "{\r\n"
+            "  \"a\":1,\r\n"
+            "  \"b\":\r\n"
+            "  [\r\n"
+            "    true,\r\n"
+            "    {\r\n"
+            "      \"c\":null\r\n"
+            "    }\r\n"
+            "  ],\r\n"
+            "  \"e\":\r\n"
+            "  {\r\n"
+            "  },\r\n"
+            "  \"f\":\r\n"
+            "  [\r\n"
+            "  ],\r\n"
+            "  \"g\":2.5,\r\n"
+            "  \"h\":\"x\"\r\n"
+            "}");
+  EXPECT_EQ(write(Json::array({1, 2})), "[1,2]");
+  EXPECT_EQ(write(Json(-5)), "-5");
+}
+
+TEST(JsonWriteTest, OutputIsPureAsciiAndReadsBack) {
+  const std::string text = R"({"Касса":"№1 \ud83d\ude00","ctl":"\u0001\u007f"})";
+  const std::string out = write(parse(text));
+  for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x7F) << out;
+  EXPECT_EQ(out,
+            R"({"\u041a\u0430\u0441\u0441\u0430":"\u21161 \ud83d\ude00","ctl":"\u0001\u007f"})");
+  EXPECT_EQ(parse(out), parse(text));
+}
+
+}  // namespace
+}  // namespace fiscora::json
