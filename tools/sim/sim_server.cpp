@@ -1,0 +1,222 @@
+#include "sim_server.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "model/json_text.h"
+#include "sim_cert.h"
+
+namespace fiscora::sim {
+
+std::string UsageText() {
+  return "Usage: fiscora-sim [--host 127.0.0.1] [--port 8080] [--https-port 8443]\n"
+         "                   [--admin-pin 1234] [--data FILE] [--latency-ms N]\n"
+         "                   [--allow-non-loopback]\n"
+         "  --port 0 picks a free port; --https-port 0 disables HTTPS.\n"
+         "  --data FILE keeps the service's state in FILE across restarts.\n"
+         "  --latency-ms N delays every answer by N milliseconds.\n";
+}
+
+namespace {
+bool ParseInt(const std::string& text, int min, int max, int& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& error, bool& help) {
+  help = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool has_value = false;
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      has_value = true;
+    }
+    auto take = [&](std::string& out) {
+      if (has_value) {
+        out = value;
+        return true;
+      }
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      return false;
+    } else if (arg == "--allow-non-loopback") {
+      o.allow_non_loopback = true;
+    } else if (arg == "--host") {
+      if (!take(o.host)) return false;
+      if (o.host.empty()) {
+        error = "--host must not be empty";
+        return false;
+      }
+    } else if (arg == "--port" || arg == "--https-port" || arg == "--latency-ms") {
+      if (!take(v)) return false;
+      int n = 0;
+      const int max = arg == "--latency-ms" ? 600000 : 65535;
+      if (!ParseInt(v, 0, max, n)) {
+        error = arg + ": not a number from 0 to " + std::to_string(max) + ": " + v;
+        return false;
+      }
+      (arg == "--port" ? o.port : arg == "--https-port" ? o.https_port : o.latency_ms) = n;
+    } else if (arg == "--admin-pin") {
+      if (!take(o.admin_pin)) return false;
+      if (o.admin_pin.empty()) {
+        error = "--admin-pin must not be empty";
+        return false;
+      }
+    } else if (arg == "--data") {
+      if (!take(o.data_file)) return false;
+    } else {
+      error = "unknown option: " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  if (host == "localhost" || host == "::1") return true;
+  in_addr addr{};
+  if (inet_pton(AF_INET, host.c_str(), &addr) == 1) {
+    return (ntohl(addr.s_addr) >> 24) == 127;
+  }
+  return false;
+}
+
+struct SimServer::Impl {
+  SelfSignedCert cert;  // outlives the servers that use it
+  std::unique_ptr<httplib::Server> http;
+  std::unique_ptr<httplib::SSLServer> https;
+  std::thread http_thread;
+  std::thread https_thread;
+};
+
+SimServer::SimServer(ServerOptions options)
+    : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
+
+SimServer::~SimServer() {
+  Stop();
+}
+
+namespace {
+std::string ErrorEnvelope(int code, const std::string& text) {
+  Json env = Json::object();
+  env["response_code"] = code;
+  env["response_data"] = text;
+  return json::write(env);
+}
+}  // namespace
+
+bool SimServer::Start(std::string& error) {
+  if (!IsLoopbackHost(options_.host) && !options_.allow_non_loopback) {
+    error = "refusing to listen on " + options_.host +
+            ": only loopback addresses are served without --allow-non-loopback";
+    return false;
+  }
+  ServiceConfig config;
+  config.admin_pin = options_.admin_pin;
+  config.data_file = options_.data_file;
+  config.clock = options_.clock;
+  service_ = SimService::Open(config, error);
+  if (!service_) return false;
+
+  auto setup = [this](httplib::Server& s) {
+    const int latency = options_.latency_ms;
+    auto handle = [this, latency](const httplib::Request& req, httplib::Response& res) {
+      if (latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+      const SimAnswer a =
+          service_->Handle(req.method, req.path, req.get_header_value("Authorization"), req.body);
+      res.status = a.status;
+      res.set_content(a.body, "application/json; charset=utf-8");
+    };
+    s.Get(".*", handle);
+    s.Post(".*", handle);
+    s.Put(".*", handle);
+    s.Patch(".*", handle);
+    s.Delete(".*", handle);
+    s.Options(".*", handle);
+    s.set_payload_max_length(4 * 1024 * 1024);
+    s.set_read_timeout(10, 0);
+    s.set_write_timeout(10, 0);
+    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+      if (!res.body.empty()) return;
+      const int code = res.status == 404 ? 3 : res.status == 405 ? 3 : 2;
+      res.set_content(ErrorEnvelope(code, "HTTP " + std::to_string(res.status)),
+                      "application/json; charset=utf-8");
+    });
+    s.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+          res.status = 500;
+          res.set_content(ErrorEnvelope(4, "method_execution_exception"),
+                          "application/json; charset=utf-8");
+        });
+  };
+
+  impl_->http = std::make_unique<httplib::Server>();
+  setup(*impl_->http);
+  if (options_.port == 0) {
+    http_port_ = impl_->http->bind_to_any_port(options_.host);
+  } else if (impl_->http->bind_to_port(options_.host, options_.port)) {
+    http_port_ = options_.port;
+  }
+  if (http_port_ <= 0) {
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+    http_port_ = 0;
+    return false;
+  }
+
+  if (options_.https_port != 0) {
+    if (!MakeSelfSignedCert(options_.host, impl_->cert, error)) return false;
+    impl_->https = std::make_unique<httplib::SSLServer>(impl_->cert.cert, impl_->cert.key);
+    if (!impl_->https->is_valid()) {
+      error = "cannot set up TLS";
+      return false;
+    }
+    setup(*impl_->https);
+    if (options_.https_port < 0) {
+      https_port_ = impl_->https->bind_to_any_port(options_.host);
+    } else if (impl_->https->bind_to_port(options_.host, options_.https_port)) {
+      https_port_ = options_.https_port;
+    }
+    if (https_port_ <= 0) {
+      error = "cannot listen on " + options_.host + ":" + std::to_string(options_.https_port);
+      https_port_ = 0;
+      return false;
+    }
+  }
+
+  impl_->http_thread = std::thread([s = impl_->http.get()] { s->listen_after_bind(); });
+  if (impl_->https) {
+    impl_->https_thread = std::thread([s = impl_->https.get()] { s->listen_after_bind(); });
+  }
+  return true;
+}
+
+void SimServer::Stop() {
+  if (!impl_) return;
+  if (impl_->http) impl_->http->stop();
+  if (impl_->https) impl_->https->stop();
+  if (impl_->http_thread.joinable()) impl_->http_thread.join();
+  if (impl_->https_thread.joinable()) impl_->https_thread.join();
+}
+
+}  // namespace fiscora::sim

@@ -1,0 +1,54 @@
+#pragma once
+
+// The HTTP (and optionally HTTPS) frame around SimService.
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "sim_service.h"
+
+namespace fiscora::sim {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;        // 0: a free port
+  int https_port = 8443;  // 0: no HTTPS; -1: a free port
+  std::string admin_pin = "1234";
+  std::string data_file;
+  int latency_ms = 0;
+  bool allow_non_loopback = false;
+  Clock clock;  // empty: the system clock
+};
+
+// Parses the command line; false with `error` (or `help` set) when it cannot run.
+bool ParseOptions(int argc, char** argv, ServerOptions& options, std::string& error, bool& help);
+std::string UsageText();
+
+bool IsLoopbackHost(const std::string& host);
+
+class SimServer {
+ public:
+  explicit SimServer(ServerOptions options);
+  ~SimServer();
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  // Binds the ports and starts serving in background threads.
+  bool Start(std::string& error);
+  void Stop();
+
+  int http_port() const { return http_port_; }
+  int https_port() const { return https_port_; }  // 0 when HTTPS is off
+  SimService& service() { return *service_; }
+
+ private:
+  struct Impl;
+  ServerOptions options_;
+  std::unique_ptr<SimService> service_;
+  std::unique_ptr<Impl> impl_;
+  int http_port_ = 0;
+  int https_port_ = 0;
+};
+
+}  // namespace fiscora::sim
