@@ -74,21 +74,14 @@ int64_t UnixSeconds(const Parts& p) {
          p.hour * 3600 + p.minute * 60 + p.second;
 }
 
-DateTime FromUnix(int64_t seconds, int ms, bool to_local) {
+// The moment `seconds` (+ `ms`) after the Unix epoch as local time or UTC; false
+// when that falls outside years 1..9999.
+bool FromUnix(int64_t seconds, int ms, bool to_local, DateTime& out) {
   const time_t t = static_cast<time_t>(seconds);
   std::tm tm{};
-  if (to_local) {
-    localtime_r(&t, &tm);
-  } else {
-    gmtime_r(&t, &tm);
-  }
-  DateTime out;
-  if (!TryEncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                         tm.tm_sec, ms, out)) {
-    // Outside years 1..9999 after the shift: keep the moment unconverted.
-    return DateTime{static_cast<double>(seconds / 86400 + kUnixEpochDays)};
-  }
-  return out;
+  if (to_local ? localtime_r(&t, &tm) == nullptr : gmtime_r(&t, &tm) == nullptr) return false;
+  return TryEncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                           tm.tm_sec, ms, out);
 }
 
 Parts ToUtcParts(DateTime local) {
@@ -104,8 +97,12 @@ Parts ToUtcParts(DateTime local) {
   const time_t t = mktime(&tm);
   std::tm utc{};
   gmtime_r(&t, &utc);
-  return Parts{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
-               utc.tm_min,         utc.tm_sec,     p.ms};
+  const Parts u{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                utc.tm_min,         utc.tm_sec,     p.ms};
+  // The first and last hours of the calendar cannot always be shifted.
+  if (u.year < 1) return Parts{1, 1, 1, 0, 0, 0, 0};
+  if (u.year > 9999) return Parts{9999, 12, 31, 23, 59, 59, 999};
+  return u;
 }
 
 void Append2(std::string& out, int v) {
@@ -250,13 +247,16 @@ DateTime LocalToUtc(DateTime local) {
 
 DateTime UtcToLocal(DateTime utc) {
   const Parts p = Decode(utc);
-  return FromUnix(UnixSeconds(p), p.ms, true);
+  DateTime out;
+  return FromUnix(UnixSeconds(p), p.ms, true, out) ? out : utc;
 }
 
 DateTime NowLocal() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  return FromUnix(ms / 1000, static_cast<int>(ms % 1000), true);
+  DateTime out;
+  FromUnix(ms / 1000, static_cast<int>(ms % 1000), true, out);
+  return out;
 }
 
 void AppendJsonDateTime(std::string& out, DateTime value, bool utc) {
@@ -304,7 +304,8 @@ RecognizedDate RecognizeDate(std::string_view text) {
   if (zulu || has_offset) {
     const Parts p = Decode(value);
     const int64_t utc_seconds = UnixSeconds(p) - static_cast<int64_t>(offset) * 60;
-    value = FromUnix(utc_seconds, p.ms, true);
+    // A moment that falls outside the calendar in local time stays a string.
+    if (!FromUnix(utc_seconds, p.ms, true, value)) return none;
   }
   return RecognizedDate{kind, value};
 }
