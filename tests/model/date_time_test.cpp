@@ -153,6 +153,11 @@ TEST(DateTimeTest, UtcStringsDependOnTheZone) {
   {
     ScopedTimeZone tz("Asia/Tokyo");
     EXPECT_EQ(CanonicalDateText(RecognizeDate("2024-08-01T20:00:00Z")), "2024-08-02T05:00:00.000");
+    // Moments that leave the calendar when shifted: the string stays a string, and
+    // the UTC form stops at the calendar's first moment.
+    EXPECT_EQ(RecognizeDate("9999-12-31T23:00:00Z").kind, DateKind::None);
+    EXPECT_EQ(FormatJsonDateTime(EncodeDateTime(1, 1, 1, 0, 0, 0, 0), true),
+              "0001-01-01T00:00:00.000Z");
   }
   {
     ScopedTimeZone tz("UTC");
