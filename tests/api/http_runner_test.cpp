@@ -342,6 +342,36 @@ TEST(HttpRunner, SlowResponseTimesOut) {
   EXPECT_LT(took, std::chrono::milliseconds(3500));
 }
 
+TEST(HttpRunner, ConnectionTimeoutIsGivenInSeconds) {
+  // A listener that never accepts, its queue filled: further connection
+  // attempts get no answer at all, as with an unreachable host.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers.push_back(f);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/Ping";
+  auto start = Clock::now();
+  TCustomHTTPResponse r = Call({{"url", url}, {"ConnectionTimeout", 1}, {"ResponseTimeout", 30}});
+  auto took = Clock::now() - start;
+  for (int f : fillers) ::close(f);
+  ::close(listener);
+  EXPECT_EQ(r.status_code, 0);
+  EXPECT_NE(r.status_text.find("Failed to connect"), std::string::npos) << r.status_text;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));  // not the 10 s default
+}
+
 TEST(HttpRunner, MalformedMembersFailBeforeAnythingIsSent) {
   std::atomic<int> hits{0};
   Loopback<httplib::Server> srv;

@@ -1,6 +1,8 @@
 #include "log/log_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -183,6 +185,16 @@ TEST_F(LogWriterTest, UnwritableTargetsDropTheEntryQuietly) {
     EXPECT_FALSE(WriteLogRecord(r)) << t;
   }
   EXPECT_FALSE(fs::exists(base_ / "missing"));
+
+  // A file held by another writer: the entry is dropped, later ones get through.
+  const std::string held = FileInBase("held.log");
+  int other = ::open(held.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  WriteLog(held, "while held");
+  ::close(other);
+  WriteLog(held, "after");
+  EXPECT_EQ(ReadBytes(held), "[2026-01-05 09:03:07.045]: after\r\n");
   // A data folder that cannot be created still yields its paths.
   SetDataFolderForTesting("/proc/no_such_place/Ornek");
   EXPECT_EQ(GetLogFilePath("DataBase"),
