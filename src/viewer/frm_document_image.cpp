@@ -1,13 +1,343 @@
 #include "viewer/frm_document_image.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/translate.h"
+
 namespace fiscora {
 
-TfrmDocumentImage::TfrmDocumentImage(QWidget* parent) : QWidget(parent) {
+namespace {
+
+QString tr(const char* text) {
+  return QString::fromStdString(TranslateText(text));
+}
+
+constexpr int kBarHeight = 50;
+constexpr int kButtonSize = 48;
+
+// White bar with rounded corners and a soft black shadow down and to the right.
+QFrame* MakeBar(QWidget* parent, const char* name) {
+  auto* bar = new QFrame(parent);
+  bar->setObjectName(name);
+  bar->setStyleSheet(QStringLiteral("QFrame#%1 { background: #ffffff; border-radius: 5px; }")
+                         .arg(QString::fromLatin1(name)));
+  auto* shadow = new QGraphicsDropShadowEffect(bar);
+  shadow->setColor(QColor(0, 0, 0, static_cast<int>(0.6 * 255)));
+  shadow->setOffset(3 * std::cos(M_PI / 4), 3 * std::sin(M_PI / 4));
+  shadow->setBlurRadius(12);
+  bar->setGraphicsEffect(shadow);
+  return bar;
+}
+
+QToolButton* MakeToolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setFixedSize(kButtonSize, kButtonSize);
+  b->setIcon(parent->style()->standardIcon(icon));
+  b->setIconSize(QSize(26, 26));
+  b->setAutoRaise(true);
+  b->setStyleSheet(QStringLiteral(
+      "QToolButton { border: none; border-radius: 24px; background: transparent; }"
+      "QToolButton:hover { background: #eef2f5; } QToolButton:pressed { background: #dde3e8; }"));
+  return b;
+}
+
+}  // namespace
+
+// Shows the document bitmap scaled to the widget's size.
+class TDocumentImageView : public QWidget {
+ public:
+  TDocumentImageView(const QImage& image, QWidget* parent) : QWidget(parent), FImage(image) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (FImage.isNull()) return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(rect(), FImage);
+  }
+
+ private:
+  const QImage& FImage;
+};
+
+// A running busy indicator: a rotating arc.
+class TBusyIndicator : public QWidget {
+ public:
+  explicit TBusyIndicator(QWidget* parent) : QWidget(parent) {
+    FTimer.setInterval(40);
+    QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
+      FAngle = (FAngle + 12) % 360;
+      update();
+    });
+  }
+  bool Running() const { return FTimer.isActive(); }
+
+ protected:
+  void showEvent(QShowEvent*) override { FTimer.start(); }
+  void hideEvent(QHideEvent*) override { FTimer.stop(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const int side = std::min(width(), height()) - 12;
+    const QRectF r((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    p.setPen(QPen(QColor(255, 255, 255, 90), 6));
+    p.drawEllipse(r);
+    p.setPen(QPen(QColor(255, 255, 255), 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(r, -FAngle * 16, 100 * 16);
+  }
+
+ private:
+  QTimer FTimer;
+  int FAngle = 0;
+};
+
+QSizeF FitImageToWidth(const QSize& bitmap, int clientWidth, double currentHeight) {
+  const double width = clientWidth - 1;
+  if (bitmap.isEmpty()) return {width, currentHeight};
+  return {width, static_cast<double>(bitmap.height()) / bitmap.width() * width};
+}
+
+void TDesktopPermissions::RequestPermissions(const std::vector<std::string>& permissions,
+                                             std::function<void(const std::vector<bool>&)> done) {
+  if (done) done(std::vector<bool>(permissions.size(), true));
+}
+
+std::optional<QString> TDesktopShareTarget::ChooseSavePath(QWidget* parent,
+                                                           const QString& suggestedName) {
+  const QString path = QFileDialog::getSaveFileName(parent, tr("Сохранить документ"), suggestedName,
+                                                    tr("Изображение PNG (*.png)"));
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+void TDesktopShareTarget::ShowError(QWidget* parent, const QString& message) {
+  QMessageBox::warning(parent, tr("Документ"), message);
+}
+
+TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
+                                     std::unique_ptr<IPermissionRequester> permissions,
+                                     std::unique_ptr<IShareTarget> share)
+    : QWidget(parent),
+      FPermissions(permissions ? std::move(permissions) : std::make_unique<TDesktopPermissions>()),
+      FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()) {
   setObjectName("frmDocumentImage");
+  setWindowTitle(tr("Документ"));
+  resize(400, 720);
+  BuildControls();
 }
 
 TfrmDocumentImage::~TfrmDocumentImage() = default;
 
-void TfrmDocumentImage::VertScrollBox1Resize() {}
+void TfrmDocumentImage::BuildControls() {
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("QWidget#frmDocumentImage { background: #eceff1; }"));
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  // Top bar: back, printer choice, printer search.
+  LayoutTop = new QWidget(this);
+  LayoutTop->setObjectName("LayoutTop");
+  LayoutTop->setFixedHeight(kBarHeight);
+  RectangleTop = MakeBar(this, "RectangleTop");
+  auto* topLayout = new QHBoxLayout(RectangleTop);
+  topLayout->setContentsMargins(0, 10, 0, 0);
+  topLayout->setSpacing(0);
+  SpeedButton1 = MakeToolButton(RectangleTop, "SpeedButton1", QStyle::SP_ArrowBack);
+  SpeedButton1->setToolTip(tr("Назад"));
+  cbBTDeviceList = new QComboBox(RectangleTop);
+  cbBTDeviceList->setObjectName("cbBTDeviceList");
+  cbBTDeviceList->setFixedHeight(32);
+  cbBTDeviceList->setStyleSheet(QStringLiteral(
+      "QComboBox { border: 1px solid #cfd8dc; border-radius: 6px; padding: 0 8px; background: "
+      "#fafafa; }"));
+  btnRefreshBTDeviceList =
+      MakeToolButton(RectangleTop, "btnRefreshBTDeviceList", QStyle::SP_BrowserReload);
+  btnRefreshBTDeviceList->setToolTip(tr("Найти принтеры"));
+  topLayout->addWidget(SpeedButton1);
+  topLayout->addSpacing(5);
+  topLayout->addWidget(cbBTDeviceList, 1);
+  topLayout->addSpacing(5);
+  topLayout->addWidget(btnRefreshBTDeviceList);
+
+  // Document.
+  VertScrollBox1 = new QScrollArea(this);
+  VertScrollBox1->setObjectName("VertScrollBox1");
+  VertScrollBox1->setFrameShape(QFrame::NoFrame);
+  VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  VertScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  VertScrollBox1->setWidgetResizable(false);
+  VertScrollBox1->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  VertScrollBox1->viewport()->setAutoFillBackground(false);
+  Image1 = new TDocumentImageView(FBitmap, VertScrollBox1);
+  Image1->setObjectName("Image1");
+  Image1->resize(0, 0);
+  VertScrollBox1->setWidget(Image1);
+  VertScrollBox1->viewport()->installEventFilter(this);
+
+  // Bottom bar: print and share.
+  LayoutBottom = new QWidget(this);
+  LayoutBottom->setObjectName("LayoutBottom");
+  LayoutBottom->setFixedHeight(kBarHeight);
+  RectangleBottom = MakeBar(this, "RectangleBottom");
+  auto* bottomLayout = new QHBoxLayout(RectangleBottom);
+  bottomLayout->setContentsMargins(0, 0, 0, 10);
+  bottomLayout->setSpacing(0);
+  btnPrintDocument = new QPushButton(tr("Распечатать"), RectangleBottom);
+  btnPrintDocument->setObjectName("btnPrintDocument");
+  btnPrintDocument->setFixedHeight(kButtonSize);
+  btnPrintDocument->setStyleSheet(QStringLiteral(
+      "QPushButton { border: none; font-size: 16px; font-weight: 600; color: #1565c0; "
+      "background: transparent; } QPushButton:hover { background: #eef2f5; }"
+      "QPushButton:pressed { background: #dde3e8; }"));
+  SpeedButton2 = MakeToolButton(RectangleBottom, "SpeedButton2", QStyle::SP_DialogSaveButton);
+  ActionShowShareSheet = new QAction(tr("Поделиться"), this);
+  ActionShowShareSheet->setObjectName("ActionShowShareSheet");
+  ActionShowShareSheet->setIcon(SpeedButton2->icon());
+  SpeedButton2->setDefaultAction(ActionShowShareSheet);
+  SpeedButton2->setToolTip(tr("Поделиться"));
+  bottomLayout->addWidget(btnPrintDocument, 1);
+  bottomLayout->addWidget(SpeedButton2);
+
+  root->addWidget(LayoutTop);
+  root->addWidget(VertScrollBox1, 1);
+  root->addWidget(LayoutBottom);
+  // The bars float over their layout places so their shadows fall on the document.
+  LayoutTop->installEventFilter(this);
+  LayoutBottom->installEventFilter(this);
+  RectangleTop->raise();
+  RectangleBottom->raise();
+
+  // Wait overlay over everything.
+  WaitLayout = new QWidget(this);
+  WaitLayout->setObjectName("WaitLayout");
+  auto* dim = new QFrame(WaitLayout);
+  dim->setObjectName("Rectangle1");
+  dim->setStyleSheet(QStringLiteral("QFrame#Rectangle1 { background: rgba(0, 0, 0, 51); }"));
+  auto* dimLayout = new QVBoxLayout(WaitLayout);
+  dimLayout->setContentsMargins(0, 0, 0, 0);
+  dimLayout->addWidget(dim);
+  AniIndicator1 = new TBusyIndicator(dim);
+  AniIndicator1->setObjectName("AniIndicator1");
+  AniIndicator1->setFixedSize(90, 86);
+  auto* centre = new QVBoxLayout(dim);
+  centre->addWidget(AniIndicator1, 0, Qt::AlignCenter);
+  WaitLayout->hide();
+
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(ActionShowShareSheet, &QAction::triggered, this,
+          [this] { ActionShowShareSheetExecute(); });
+  connect(btnPrintDocument, &QPushButton::clicked, this, [this] {
+    if (OnPrintDocument) OnPrintDocument();
+  });
+  connect(btnRefreshBTDeviceList, &QToolButton::clicked, this, [this] {
+    if (OnRefreshDeviceList) OnRefreshDeviceList();
+  });
+}
+
+QWidget* TfrmDocumentImage::ImageWidget() const {
+  return Image1;
+}
+
+void TfrmDocumentImage::VertScrollBox1Resize() {
+  const QSizeF size =
+      FitImageToWidth(FBitmap.size(), VertScrollBox1->viewport()->width(), Image1->height());
+  Image1->resize(std::max(0, static_cast<int>(size.width())),
+                 std::max(0, static_cast<int>(std::lround(size.height()))));
+  Image1->update();
+}
+
+void TfrmDocumentImage::SpeedButton1Click() {
+  hide();
+}
+
+bool TfrmDocumentImage::ActionShowShareSheetExecute() {
+  if (FBitmap.isNull()) {
+    FShare->ShowError(this, tr("Нет документа для отправки."));
+    return false;
+  }
+  const std::optional<QString> chosen =
+      FShare->ChooseSavePath(this, QStringLiteral("document.png"));
+  if (!chosen) return false;
+  QString path = *chosen;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+  if (!FBitmap.save(path, "PNG")) {
+    FShare->ShowError(this, tr("Не удалось сохранить файл:") + QStringLiteral(" ") + path);
+    return false;
+  }
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(FBitmap);
+  return true;
+}
+
+void TfrmDocumentImage::ShowWait(bool visible) {
+  WaitLayout->setGeometry(rect());
+  WaitLayout->setVisible(visible);
+  if (visible) WaitLayout->raise();
+}
+
+bool TfrmDocumentImage::WaitShown() const {
+  return WaitLayout->isVisible();
+}
+
+void TfrmDocumentImage::FormShow() {
+  FPermissions->RequestPermissions({kLocationPermission}, [this](const std::vector<bool>& granted) {
+    if (granted.size() == 1 && granted[0] && OnAfterShow) OnAfterShow();
+  });
+}
+
+void TfrmDocumentImage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmDocumentImage::PlaceBars() {
+  // The bars are 60 high over 50-high places, the extra 10 beyond the window
+  // edge, so only their inner corners show rounded.
+  const QRect top = LayoutTop->geometry();
+  RectangleTop->setGeometry(top.x(), top.y() - 10, top.width(), 60);
+  const QRect bottom = LayoutBottom->geometry();
+  RectangleBottom->setGeometry(bottom.x(), bottom.y(), bottom.width(), 60);
+}
+
+void TfrmDocumentImage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  WaitLayout->setGeometry(rect());
+  PlaceBars();
+}
+
+bool TfrmDocumentImage::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == VertScrollBox1->viewport() && type == QEvent::Resize) {
+    VertScrollBox1Resize();
+  } else if ((watched == LayoutTop || watched == LayoutBottom) &&
+             (type == QEvent::Resize || type == QEvent::Move)) {
+    PlaceBars();
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 }  // namespace fiscora

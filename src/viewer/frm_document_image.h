@@ -1,24 +1,134 @@
 #pragma once
 
+// The window in which a rendered receipt or report is shown, scrolled, shared
+// and printed. It is created hidden at start-up; a completion renders into
+// Bitmap(), calls VertScrollBox1Resize() and shows it.
+
 #include <QImage>
+#include <QSizeF>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
 
 namespace fiscora {
 
-// The window in which a rendered receipt or report is shown, scrolled, shared and printed.
+// Size of the shown image: the scroll box's client width minus 1, and the height
+// that keeps the bitmap's proportions. A null bitmap keeps the given height.
+QSizeF FitImageToWidth(const QSize& bitmap, int clientWidth, double currentHeight = 0);
+
+// Run-time permissions. Desktop platforms have none and grant at once.
+class IPermissionRequester {
+ public:
+  virtual ~IPermissionRequester() = default;
+  // Calls done with one result per permission (true = granted). A platform that
+  // wants a rationale first may never call done.
+  virtual void RequestPermissions(const std::vector<std::string>& permissions,
+                                  std::function<void(const std::vector<bool>&)> done) = 0;
+};
+
+class TDesktopPermissions : public IPermissionRequester {
+ public:
+  void RequestPermissions(const std::vector<std::string>& permissions,
+                          std::function<void(const std::vector<bool>&)> done) override;
+};
+
+// Where a shared document goes on a desktop: a PNG file the user picks.
+class IShareTarget {
+ public:
+  virtual ~IShareTarget() = default;
+  // The path to save to, or nothing when the user cancels.
+  virtual std::optional<QString> ChooseSavePath(QWidget* parent, const QString& suggestedName) = 0;
+  virtual void ShowError(QWidget* parent, const QString& message) = 0;
+};
+
+class TDesktopShareTarget : public IShareTarget {
+ public:
+  std::optional<QString> ChooseSavePath(QWidget* parent, const QString& suggestedName) override;
+  void ShowError(QWidget* parent, const QString& message) override;
+};
+
+class TDocumentImageView;
+class TBusyIndicator;
+
 class TfrmDocumentImage : public QWidget {
   Q_OBJECT
  public:
-  explicit TfrmDocumentImage(QWidget* parent = nullptr);
+  // The location permission asked for before the printer list is filled.
+  static constexpr const char* kLocationPermission = "android.permission.ACCESS_FINE_LOCATION";
+
+  explicit TfrmDocumentImage(QWidget* parent = nullptr,
+                             std::unique_ptr<IPermissionRequester> permissions = nullptr,
+                             std::unique_ptr<IShareTarget> share = nullptr);
   ~TfrmDocumentImage() override;
 
-  // The document bitmap; renderers draw into it.
+  // The document bitmap (the renderers' ResBitmap). The viewer keeps it until
+  // the next rendering replaces it.
   QImage& Bitmap() { return FBitmap; }
-  // Fits the image to the scroll box width.
+  const QImage& Bitmap() const { return FBitmap; }
+
+  // Fits Image1 to the scroll box width; also runs whenever the scroll box is
+  // resized.
   void VertScrollBox1Resize();
 
+  // Back: hides the window, keeping the document.
+  void SpeedButton1Click();
+  // Share: saves the shown document as a PNG file chosen by the user and puts it
+  // on the clipboard. Returns true when the file was written.
+  bool ActionShowShareSheetExecute();
+  // Shows or hides the wait overlay that covers the controls.
+  void ShowWait(bool visible);
+  bool WaitShown() const;
+
+  // Run after showing once the location permission is granted: the printer list
+  // is filled there. Empty until printing is wired in.
+  std::function<void()> OnAfterShow;
+  // Printing and the printer search; empty until printing is wired in.
+  std::function<void()> OnPrintDocument;
+  std::function<void()> OnRefreshDeviceList;
+
+  QComboBox* DeviceList() const { return cbBTDeviceList; }
+  QWidget* ImageWidget() const;
+  QScrollArea* ScrollBox() const { return VertScrollBox1; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void BuildControls();
+  void PlaceBars();
+  void FormShow();
+
   QImage FBitmap;
+  std::unique_ptr<IPermissionRequester> FPermissions;
+  std::unique_ptr<IShareTarget> FShare;
+
+  QScrollArea* VertScrollBox1 = nullptr;
+  TDocumentImageView* Image1 = nullptr;
+  QWidget* LayoutTop = nullptr;
+  QFrame* RectangleTop = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QComboBox* cbBTDeviceList = nullptr;
+  QToolButton* btnRefreshBTDeviceList = nullptr;
+  QWidget* LayoutBottom = nullptr;
+  QFrame* RectangleBottom = nullptr;
+  QPushButton* btnPrintDocument = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QAction* ActionShowShareSheet = nullptr;
+  QWidget* WaitLayout = nullptr;
+  TBusyIndicator* AniIndicator1 = nullptr;
 };
 
 }  // namespace fiscora

@@ -1,0 +1,205 @@
+#include "viewer/frm_document_image.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace fiscora {
+namespace {
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "fiscora_viewer_tests";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance() == nullptr) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+  }
+}
+
+struct TFakePermissions : IPermissionRequester {
+  std::vector<std::vector<std::string>> requests;
+  std::vector<bool> answer{true};
+  void RequestPermissions(const std::vector<std::string>& permissions,
+                          std::function<void(const std::vector<bool>&)> done) override {
+    requests.push_back(permissions);
+    done(answer);
+  }
+};
+
+struct TFakeShare : IShareTarget {
+  std::optional<QString> path;
+  std::vector<QString> errors;
+  int asked = 0;
+  std::optional<QString> ChooseSavePath(QWidget*, const QString&) override {
+    ++asked;
+    return path;
+  }
+  void ShowError(QWidget*, const QString& message) override { errors.push_back(message); }
+};
+
+QImage Document(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  for (int y = 0; y < h; y += 7) img.setPixel(y % w, y, qRgb(0, 0, 0));
+  return img;
+}
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    auto p = std::make_unique<TFakePermissions>();
+    auto s = std::make_unique<TFakeShare>();
+    permissions = p.get();
+    share = s.get();
+    form = std::make_unique<TfrmDocumentImage>(nullptr, std::move(p), std::move(s));
+  }
+  void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+
+  TFakePermissions* permissions = nullptr;
+  TFakeShare* share = nullptr;
+  std::unique_ptr<TfrmDocumentImage> form;
+};
+
+TEST(FitImageToWidth, KeepsProportionsAndFillsTheWidth) {
+  struct Case {
+    QSize bitmap;
+    int client;
+    QSizeF want;
+  } cases[] = {
+      {{380, 1900}, 301, {300, 1500}},
+      {{380, 380}, 191, {190, 190}},
+      {{380, 1000}, 381, {380, 1000}},
+      {{}, 301, {300, 77}},  // no bitmap: only the width follows
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitImageToWidth(c.bitmap, c.client, 77), c.want);
+}
+
+TEST_F(ViewerTest, ControlsCarryTheirNames) {
+  for (const char* name :
+       {"VertScrollBox1", "Image1", "LayoutTop", "RectangleTop", "SpeedButton1", "cbBTDeviceList",
+        "btnRefreshBTDeviceList", "LayoutBottom", "RectangleBottom", "btnPrintDocument",
+        "SpeedButton2", "WaitLayout", "Rectangle1", "AniIndicator1"}) {
+    EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+  }
+  EXPECT_NE(form->findChild<QAction*>("ActionShowShareSheet"), nullptr);
+  EXPECT_EQ(form->findChild<QPushButton*>("btnPrintDocument")->text(), "Распечатать");
+}
+
+TEST_F(ViewerTest, ImageFitsTheScrollBoxAndRefitsOnResize) {
+  form->Bitmap() = Document(380, 1900);
+  form->resize(400, 700);
+  form->show();
+  Settle();
+  form->VertScrollBox1Resize();
+  const int client = form->ScrollBox()->viewport()->width();
+  ASSERT_GT(client, 100);
+  EXPECT_EQ(form->ImageWidget()->width(), client - 1);
+  EXPECT_EQ(form->ImageWidget()->height(), qRound(1900.0 / 380 * (client - 1)));
+
+  form->resize(250, 700);
+  Settle();
+  const int narrower = form->ScrollBox()->viewport()->width();
+  ASSERT_LT(narrower, client);
+  EXPECT_EQ(form->ImageWidget()->width(), narrower - 1);
+  EXPECT_EQ(form->ImageWidget()->height(), qRound(1900.0 / 380 * (narrower - 1)));
+}
+
+TEST_F(ViewerTest, BackHidesAndKeepsTheDocument) {
+  form->Bitmap() = Document(380, 500);
+  const QImage shown = form->Bitmap();
+  form->show();
+  Settle();
+  form->findChild<QToolButton*>("SpeedButton1")->click();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->Bitmap(), shown);
+}
+
+TEST_F(ViewerTest, ShareSavesExactlyTheRenderedBitmap) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  form->Bitmap() = Document(380, 900);
+  share->path = dir.filePath("receipt");  // the extension is added
+  form->findChild<QAction*>("ActionShowShareSheet")->trigger();
+  const QImage saved(dir.filePath("receipt.png"));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), form->Bitmap());
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+            form->Bitmap());
+  EXPECT_TRUE(share->errors.empty());
+}
+
+TEST_F(ViewerTest, ShareCancelledOrFailingWritesNothing) {
+  form->Bitmap() = Document(380, 100);
+  share->path.reset();
+  EXPECT_FALSE(form->ActionShowShareSheetExecute());
+  EXPECT_TRUE(share->errors.empty());
+
+  share->path = QStringLiteral("/nonexistent-folder/x/receipt.png");
+  EXPECT_FALSE(form->ActionShowShareSheetExecute());
+  ASSERT_EQ(share->errors.size(), 1u);
+  EXPECT_TRUE(share->errors[0].contains("/nonexistent-folder/x/receipt.png"));
+
+  // Nothing rendered yet: nothing to share, no dialog.
+  form->Bitmap() = QImage();
+  share->asked = 0;
+  EXPECT_FALSE(form->ActionShowShareSheetExecute());
+  EXPECT_EQ(share->asked, 0);
+  EXPECT_EQ(share->errors.size(), 2u);
+}
+
+TEST_F(ViewerTest, EachShowAsksForLocationThenRunsTheAfterShowStep) {
+  int afterShow = 0;
+  form->OnAfterShow = [&] { ++afterShow; };
+  form->show();
+  Settle();
+  ASSERT_EQ(permissions->requests.size(), 1u);
+  EXPECT_EQ(permissions->requests[0],
+            std::vector<std::string>{"android.permission.ACCESS_FINE_LOCATION"});
+  EXPECT_EQ(afterShow, 1);
+
+  form->hide();
+  permissions->answer = {false};
+  form->show();
+  Settle();
+  EXPECT_EQ(permissions->requests.size(), 2u);
+  EXPECT_EQ(afterShow, 1);  // refused: nothing else happens
+
+  form->hide();
+  permissions->answer = {true, true};  // not exactly one result
+  form->show();
+  Settle();
+  EXPECT_EQ(afterShow, 1);
+}
+
+TEST_F(ViewerTest, DesktopPermissionsGrantAtOnce) {
+  TDesktopPermissions desktop;
+  std::vector<bool> got;
+  desktop.RequestPermissions({"a", "b"}, [&](const std::vector<bool>& r) { got = r; });
+  EXPECT_EQ(got, (std::vector<bool>{true, true}));
+}
+
+TEST_F(ViewerTest, WaitOverlayCoversTheWindow) {
+  form->resize(300, 600);
+  form->show();
+  Settle();
+  EXPECT_FALSE(form->WaitShown());
+  form->ShowWait(true);
+  EXPECT_TRUE(form->WaitShown());
+  EXPECT_EQ(form->findChild<QWidget*>("WaitLayout")->geometry(), form->rect());
+  form->ShowWait(false);
+  EXPECT_FALSE(form->WaitShown());
+}
+
+}  // namespace
+}  // namespace fiscora

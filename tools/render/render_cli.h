@@ -1,0 +1,39 @@
+#pragma once
+
+// The command line renderer: reads a "/TradeOperation" or "/ZXReport" answer
+// (the whole envelope or just its "response_data") and writes the document
+// image as a PNG.
+//
+//   fiscora-render ticket FILE -o receipt.png [--width N]
+//   fiscora-render report FILE -o report.png [--width N]
+
+#include <QImage>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fiscora::render_cli {
+
+// What to draw, read from the command line.
+struct TOptions {
+  std::string Mode;  // "ticket" or "report"
+  std::string Input;
+  std::string Output;
+  int Width = 0;  // 0: the default receipt width
+};
+
+// Parses the arguments (without the program name). On failure returns false and
+// sets error to a one-line reason.
+bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std::string& error);
+
+// Draws the answer text into image. On failure returns false and sets error to a
+// one-line reason naming the problem. Needs a QGuiApplication.
+bool RenderAnswer(const std::string& mode, const std::string& answerText, int width, QImage& image,
+                  std::string& error);
+
+// The whole program: messages go to out and err; returns the exit status.
+// Creates the application object (offscreen when no platform is set) unless one
+// exists.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace fiscora::render_cli
