@@ -196,7 +196,11 @@ Json RegisterJson(const Register& r) {
   k.vat_certificate = VatDoc(r.vat);
   if (!r.custom_data.is_null()) k.custom_data.value = r.custom_data;
   k.bindings = r.bindings;
-  return k.AsJSONObject();
+  Json out = k.AsJSONObject();
+  // A register without registration data goes out without the key: read from
+  // null the configurator would build empty registration data instead.
+  if (!r.reg_info.present) out.erase("reg_info");
+  return out;
 }
 
 // ---- Lookups and access ----

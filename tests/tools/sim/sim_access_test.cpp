@@ -1,0 +1,171 @@
+// Refusals every path shares: the Authorization header, bodies that are not
+// JSON objects, unknown paths and methods, the administrator and operator PINs.
+
+#include <gtest/gtest.h>
+
+#include "model/fiscora_types.h"
+#include "sim_test_client.h"
+
+namespace fiscora::sim::test {
+namespace {
+
+const char* kAllPaths[] = {
+    "/Ping",           "/GetKKMList",  "/GetOFDList",      "/GetVendorId",   "/GetPrinterList",
+    "/SaveKKM",        "/DeleteKKM",   "/GetOperatorList", "/SaveOperator",  "/DeleteOperator",
+    "/TradeOperation", "/GetDocument", "/ZXReport",        "/MoneyPlacement"};
+
+const char* kAdminPaths[] = {"/Ping",           "/GetKKMList",    "/GetOFDList", "/GetVendorId",
+                             "/GetPrinterList", "/SaveKKM",       "/DeleteKKM",  "/GetOperatorList",
+                             "/SaveOperator",   "/DeleteOperator"};
+
+class SimAccess : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sim.started()) << sim.error(); }
+  SimFixture sim{TestOptions()};
+};
+
+TEST_F(SimAccess, EveryPathRefusesAMissingOrWrongAuthorizationHeader) {
+  for (const char* path : kAllPaths) {
+    for (const char* header : {"", "Bearer other", "bearer kwyr", "Bearer  kwyr", "kwyr"}) {
+      const Reply r = sim.PostRaw(path, R"({"pin":"1234"})", header);
+      EXPECT_EQ(r.status, 403) << path << " [" << header << "]";
+      EXPECT_EQ(r.code(), rc_invalid_token) << path;
+      EXPECT_NE(r.text().find("Authorization"), std::string::npos) << path;
+    }
+  }
+}
+
+TEST_F(SimAccess, EveryPathAnswersABodyThatIsNotAJsonObjectWith400) {
+  for (const char* path : kAllPaths) {
+    const Reply broken = sim.PostRaw(path, R"({"pin": )");
+    EXPECT_EQ(broken.status, 400) << path;
+    EXPECT_EQ(broken.code(), rc_source_object_deserialization_error) << path;
+    EXPECT_NE(broken.text().find("Line: 1"), std::string::npos) << broken.text();
+
+    const Reply array = sim.PostRaw(path, "[1,2]");
+    EXPECT_EQ(array.status, 400) << path;
+    EXPECT_EQ(array.code(), rc_invalid_fields) << path;
+  }
+  // The service keeps serving after the bad bodies.
+  EXPECT_EQ(sim.Admin("/Ping").status, 200);
+}
+
+TEST_F(SimAccess, WrongTypesInAKnownBodyAreInvalidFields) {
+  const Reply r = sim.Post("/TradeOperation", Json{{"kkm_ofd_id", "100101"}, {"pin", "1111"}});
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.code(), rc_invalid_fields);
+  const Reply pin = sim.Post("/Ping", Json{{"pin", 1234}});
+  EXPECT_EQ(pin.status, 400);
+  EXPECT_EQ(pin.code(), rc_invalid_fields);
+}
+
+TEST_F(SimAccess, UnknownPathsAndOtherMethodsAreRefusedWithAnEnvelope) {
+  const Reply unknown = sim.Admin("/NoSuchCall");
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_EQ(unknown.code(), rc_method_not_found);
+
+  const Reply get = sim.Get("/Ping");
+  EXPECT_EQ(get.status, 405);
+  EXPECT_EQ(get.code(), rc_method_not_found);
+}
+
+TEST_F(SimAccess, AdministratorCallsCheckTheAdministratorPin) {
+  for (const char* path : kAdminPaths) {
+    for (const char* pin : {"", "1111", "12345"}) {
+      const Reply r = sim.Post(path, Json{{"pin", pin}});
+      EXPECT_EQ(r.status, 403) << path << " pin " << pin;
+      EXPECT_EQ(r.code(), rc_invalid_access_code) << path;
+      EXPECT_EQ(r.text(), "invalid_access_code") << path;
+    }
+    // No PIN at all, and an empty body.
+    EXPECT_EQ(sim.PostRaw(path, "").status, 403) << path;
+  }
+  const Reply ok = sim.Admin("/Ping");
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.code(), 0);
+}
+
+TEST_F(SimAccess, AnotherAdministratorPinCanBeConfigured) {
+  ServerOptions o = TestOptions();
+  o.admin_pin = "9876";
+  SimFixture other(o);
+  ASSERT_TRUE(other.started()) << other.error();
+  EXPECT_EQ(other.Admin("/Ping").status, 403);
+  EXPECT_EQ(other.Post("/Ping", Json{{"pin", "9876"}}).status, 200);
+}
+
+TEST_F(SimAccess, FiscalCallsCheckTheOperatorPin) {
+  const Json base{{"kkm_ofd_id", 100101}, {"pin", "0000"}};
+  for (const char* path : {"/TradeOperation", "/GetDocument", "/ZXReport", "/MoneyPlacement"}) {
+    const Reply r = sim.Post(path, base);
+    EXPECT_EQ(r.status, 403) << path;
+    EXPECT_EQ(r.code(), rc_invalid_access_code) << path;
+  }
+  // The demo administrator operator is seeded with the administrator PIN given
+  // at first start, so "1234" is no operator PIN on a service started with 4321.
+  ServerOptions o = TestOptions();
+  o.admin_pin = "4321";
+  SimFixture other(o);
+  ASSERT_TRUE(other.started()) << other.error();
+  Json report{{"kkm_ofd_id", 100101}, {"pin", "1234"}, {"report_type", 1}};
+  EXPECT_EQ(other.Post("/ZXReport", report).code(), rc_invalid_access_code);
+  report["pin"] = "4321";
+  EXPECT_EQ(other.Post("/ZXReport", report).code(), rc_kkm_shift_state_is_not_opened);
+}
+
+TEST(SimOptions, ParsesTheCommandLineAndRefusesBadValues) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{"--port", "0", "--https-port", "0", "--latency-ms", "250"}, true},
+      {{"--port=9090", "--admin-pin=5555", "--data", "/tmp/x.json"}, true},
+      {{"--port", "70000"}, false},
+      {{"--port", "12a"}, false},
+      {{"--port"}, false},
+      {{"--admin-pin", ""}, false},
+      {{"--bogus"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("fiscora-sim")};
+    for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    ServerOptions o;
+    std::string error;
+    bool help = false;
+    EXPECT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error, help), c.ok)
+        << (c.args.empty() ? "" : c.args[0]) << " " << error;
+  }
+  std::vector<char*> argv{const_cast<char*>("fiscora-sim"), const_cast<char*>("--port=9090"),
+                          const_cast<char*>("--https-port"), const_cast<char*>("0"),
+                          const_cast<char*>("--latency-ms=40")};
+  ServerOptions o;
+  std::string error;
+  bool help = false;
+  ASSERT_TRUE(ParseOptions(5, argv.data(), o, error, help)) << error;
+  EXPECT_EQ(o.port, 9090);
+  EXPECT_EQ(o.https_port, 0);
+  EXPECT_EQ(o.latency_ms, 40);
+  EXPECT_EQ(o.host, "127.0.0.1");
+}
+
+TEST(SimOptions, OnlyLoopbackAddressesAreServedUnlessAllowed) {
+  EXPECT_TRUE(IsLoopbackHost("127.0.0.1"));
+  EXPECT_TRUE(IsLoopbackHost("127.1.2.3"));
+  EXPECT_TRUE(IsLoopbackHost("localhost"));
+  EXPECT_TRUE(IsLoopbackHost("::1"));
+  EXPECT_FALSE(IsLoopbackHost("0.0.0.0"));
+  EXPECT_FALSE(IsLoopbackHost("192.168.1.10"));
+  EXPECT_FALSE(IsLoopbackHost("128.0.0.1"));
+
+  ServerOptions o = TestOptions();
+  o.host = "0.0.0.0";
+  SimServer server(o);
+  std::string error;
+  EXPECT_FALSE(server.Start(error));
+  EXPECT_NE(error.find("--allow-non-loopback"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace fiscora::sim::test

@@ -1,0 +1,532 @@
+// Tickets, reports, cash movements and document copies, and keeping all of it
+// across a restart.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "model/fiscora_types.h"
+#include "model/json_mapping.h"
+#include "model/proto/report.h"
+#include "model/proto/ticket.h"
+#include "sim_test_client.h"
+
+namespace fiscora::sim::test {
+namespace {
+
+using proto::common::TOperationTypeEnum;
+using proto::common::TPaymentTypeEnum;
+using proto::ticket::TItemTypeEnum;
+
+TSimpleItem Goods(const std::string& name, double quantity, double price,
+                  const std::string& section,
+                  TItemTypeEnum type = TItemTypeEnum::ITEM_TYPE_COMMODITY) {
+  TSimpleItem item;
+  item.type = type;
+  item.commodity.name = name;
+  item.commodity.quantity = quantity;
+  item.commodity.price = price;
+  item.commodity.sum = quantity * price;
+  item.commodity.section_code = section;
+  return item;
+}
+
+TSimpleItem Discount(double sum, TItemTypeEnum type = TItemTypeEnum::ITEM_TYPE_DISCOUNT) {
+  TSimpleItem item;
+  item.type = type;
+  item.discount.name = "Скидка";
+  item.discount.sum = sum;
+  return item;
+}
+
+TSimpleItem Markup(double sum) {
+  TSimpleItem item;
+  item.type = TItemTypeEnum::ITEM_TYPE_MARKUP;
+  item.markup.name = "Наценка";
+  item.markup.sum = sum;
+  return item;
+}
+
+TSimpleTicketRequest Ticket(const std::string& pin, TOperationTypeEnum operation,
+                            std::vector<TSimpleItem> items,
+                            std::vector<std::pair<TPaymentTypeEnum, double>> payments) {
+  TSimpleTicketRequest t;
+  t.kkm_ofd_id = 100101;
+  t.pin = pin;
+  t.is_printable = true;
+  t.operation = operation;
+  t.items = std::move(items);
+  for (const auto& [type, sum] : payments) t.payments.push_back(TSimplePayment{type, sum});
+  return t;
+}
+
+class SimTicket : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sim.started()) << sim.error(); }
+
+  Reply Trade(const TSimpleTicketRequest& t) const {
+    return sim.Post("/TradeOperation", json::ToJson(t));
+  }
+  Reply Report(int type, const std::string& pin = "1111") const {
+    return sim.Post("/ZXReport",
+                    json::ToJson(TSimpleReportRequest{
+                        100101, pin, true, 0, static_cast<proto::report::TReportTypeEnum>(type)}));
+  }
+  Reply Placement(int operation, double sum, uint32_t kkm = 100101) const {
+    return sim.Post(
+        "/MoneyPlacement",
+        json::ToJson(TSimpleMoneyPlacementRequest{
+            kkm, "1111", static_cast<proto::report::TMoneyPlacementEnum>(operation), sum}));
+  }
+  TKKMObject Register(uint32_t ofd_id = 100101) const {
+    const Reply list = sim.Admin("/GetKKMList");
+    for (const Json& j : list.data()) {
+      TKKMObject k;
+      k.AssignFromJSON(j);
+      if (k.ofd_id == ofd_id) return k;
+    }
+    ADD_FAILURE() << "no register " << ofd_id;
+    return {};
+  }
+
+  SimFixture sim{TestOptions()};
+};
+
+// Operation rows of a report list, by operation type.
+const Json& Row(const Json& list, int operation) {
+  for (const Json& row : list) {
+    if (row.at("operation") == operation) return row;
+  }
+  static const Json none;
+  ADD_FAILURE() << "no row for operation " << operation;
+  return none;
+}
+
+TEST_F(SimTicket, AShiftFromTheFirstSaleToTheZReportAddsUp) {
+  // 1000 deposited; a sale paid by cash and card with change; a sale with a
+  // whole-ticket discount and 12 % VAT; a sale return paid out in cash.
+  ASSERT_EQ(Placement(0, 1000).code(), 0);
+
+  auto sale1 =
+      Ticket("1111", TOperationTypeEnum::OPERATION_SELL,
+             {Goods("Хлеб формовой, шт", 2, 150.5, "1"),
+              Goods("Молоко Петропавловское, л", 1.5, 420, "2"), Discount(31)},
+             {{TPaymentTypeEnum::PAYMENT_CASH, 500}, {TPaymentTypeEnum::PAYMENT_CARD, 500}});
+  const Reply r1 = Trade(sale1);
+  ASSERT_EQ(r1.status, 200) << r1.text();
+  ASSERT_EQ(r1.code(), 0);
+
+  // The answer reads into the configurator's classes.
+  TExtendedTicketResponse resp1;
+  resp1.AssignFromJSON(r1.data());
+  ASSERT_TRUE(resp1.body.value.has_value());
+  const auto doc1 = json::FromJson<proto::ticket::TTicketRequest>(*resp1.body.value);
+  EXPECT_EQ(resp1.shift_state, TShiftState::ssOpened);
+  ASSERT_TRUE(resp1.reg_info.has_value());
+  EXPECT_EQ(resp1.reg_info->kkm.fns_kkm_id, "010100012345");
+  EXPECT_FALSE(resp1.ads_info.empty());
+  EXPECT_DOUBLE_EQ(MoneyValue(doc1.amounts.total), 900.0);
+  EXPECT_DOUBLE_EQ(MoneyValue(doc1.amounts.taken), 500.0);
+  EXPECT_DOUBLE_EQ(MoneyValue(doc1.amounts.change), 100.0);
+  EXPECT_EQ(doc1.fr_shift_number, 1u);
+  EXPECT_EQ(doc1.shift_document_number, 2u);  // the deposit was document 1
+  EXPECT_EQ(doc1.operator_.name, "Айгерим Садыкова");
+  ASSERT_EQ(doc1.itemsList.size(), 3u);
+  EXPECT_EQ(doc1.itemsList[1].commodity.quantity, 1500u);
+  EXPECT_DOUBLE_EQ(MoneyValue(doc1.itemsList[1].commodity.price), 420.0);
+  EXPECT_DOUBLE_EQ(MoneyValue(doc1.itemsList[2].discount.sum), 31.0);
+  ASSERT_EQ(doc1.paymentsList.size(), 2u);
+  EXPECT_FALSE(doc1.printed_document_number_old.empty());
+  EXPECT_EQ(resp1.fiscal_id, doc1.printed_document_number_old);
+  EXPECT_EQ(resp1.qr_code, doc1.printed_ticket);
+  EXPECT_LT(doc1.printed_ticket.size(), 200u);
+  EXPECT_EQ(doc1.printed_ticket,
+            "https://consumer.example.kz/?i=" + doc1.printed_document_number_old +
+                "&f=010100012345&s=900.00&t=20260302T150000");
+
+  auto sale2 = Ticket("1111", TOperationTypeEnum::OPERATION_SELL, {Goods("Pepsi 1 л", 1, 450, "1")},
+                      {{TPaymentTypeEnum::PAYMENT_CASH, 400}});
+  sale2.amounts.discount.name = "Сумма общей скидки";
+  sale2.amounts.discount.sum = 50;
+  sale2.taxes.push_back(TSimpleTax{101, 12, 0, true});
+  const Reply r2 = Trade(sale2);
+  ASSERT_EQ(r2.code(), 0) << r2.text();
+  const Json& body2 = r2.data().at("body");
+  EXPECT_DOUBLE_EQ(MoneyOf(body2.at("amounts").at("total")), 400.0);
+  EXPECT_EQ(body2.at("taxesList")[0].at("percent"), 12000);
+  EXPECT_DOUBLE_EQ(MoneyOf(body2.at("taxesList")[0].at("sum")), 42.86);  // 400 * 12 / 112
+  EXPECT_EQ(body2.at("amounts").at("discount").at("name"), "Сумма общей скидки");
+
+  const Reply r3 =
+      Trade(Ticket("2222", TOperationTypeEnum::OPERATION_SELL_RETURN,
+                   {Goods("Pepsi 1 л", 1, 450, "1")}, {{TPaymentTypeEnum::PAYMENT_CASH, 450}}));
+  ASSERT_EQ(r3.code(), 0) << r3.text();
+
+  // Register counters: cash 1000 + (500 - 100) + 400 - 450, revenue 900 + 400 - 450.
+  const TKKMObject k = Register();
+  EXPECT_EQ(k.get_shift_state(), TShiftState::ssOpened);
+  EXPECT_DOUBLE_EQ(k.get_cash_sum(), 1350.0);
+  EXPECT_DOUBLE_EQ(k.get_revenue(), 850.0);
+  EXPECT_EQ(k.get_non_nullable_sums(), (TSimpleNonNullableSum{0, 0, 1300, 450}));
+  EXPECT_EQ(k.get_start_shift_non_nullable_sums(), (TSimpleNonNullableSum{0, 0, 0, 0}));
+  EXPECT_EQ(k.get_shift_document_number(), 5);
+  EXPECT_GT(k.get_shift_open_date().value, 0);
+
+  // The copy of the first sale.
+  const Reply copy = sim.Post(
+      "/GetDocument", json::ToJson(TSimpleReprintRequest{100101, "1111", true, 0, 1, 2, false}));
+  ASSERT_EQ(copy.code(), 0) << copy.text();
+  const Json& ticket = copy.data().at("ticket");
+  EXPECT_DOUBLE_EQ(MoneyOf(ticket.at("amounts").at("change")), 100.0);
+  EXPECT_EQ(ticket.at("fr_shift_number"), 1);
+  EXPECT_EQ(ticket.at("shift_document_number"), 2);
+  EXPECT_EQ(ticket, *resp1.body.value);
+
+  // X report: goods less discounts plus markups give the totals; all of it
+  // agrees with the tickets and the register.
+  const Reply x = Report(1);
+  ASSERT_EQ(x.code(), 0) << x.text();
+  TExtendedReportResponse xr;
+  xr.AssignFromJSON(x.data());
+  EXPECT_EQ(xr.report_type, 1);
+  const auto xrep = json::FromJson<proto::report::TZXReport>(*xr.body.value);
+  const Json& xb = *xr.body.value;
+  EXPECT_EQ(xrep.shift_number, 1u);
+  EXPECT_DOUBLE_EQ(MoneyValue(xrep.cash_sum), 1350.0);
+  EXPECT_DOUBLE_EQ(MoneyValue(xrep.revenue.sum), 850.0);
+  EXPECT_FALSE(xrep.revenue.is_negative);
+  EXPECT_EQ(xrep.close_shift_time.date.year, 0u);
+  EXPECT_EQ(xrep.open_shift_time.date.year, 2026u);
+  EXPECT_FALSE(xrep.checksum.empty());
+  for (int op = 0; op < 4; ++op) {
+    const double goods = MoneyOf(Row(xb.at("operationsList"), op).at("sum"));
+    const double discounts = MoneyOf(Row(xb.at("discountsList"), op).at("sum"));
+    const double markups = MoneyOf(Row(xb.at("markupsList"), op).at("sum"));
+    const double total = MoneyOf(Row(xb.at("total_resultList"), op).at("sum"));
+    EXPECT_NEAR(goods - discounts + markups, total, 1e-9) << "operation " << op;
+    EXPECT_DOUBLE_EQ(MoneyOf(Row(xb.at("ticket_operationsList"), op).at("tickets_sum")), total);
+    EXPECT_DOUBLE_EQ(MoneyOf(Row(xb.at("non_nullable_sumsList"), op).at("sum")),
+                     k.get_non_nullable_sums()[op]);
+  }
+  EXPECT_DOUBLE_EQ(MoneyOf(Row(xb.at("operationsList"), 2).at("sum")), 1381.0);  // 301+630+450
+  EXPECT_EQ(Row(xb.at("total_resultList"), 2).at("count"), 2);
+  EXPECT_DOUBLE_EQ(MoneyOf(Row(xb.at("total_resultList"), 2).at("sum")), 1300.0);
+  EXPECT_DOUBLE_EQ(MoneyOf(Row(xb.at("discountsList"), 2).at("sum")), 81.0);
+  EXPECT_DOUBLE_EQ(MoneyOf(Row(xb.at("total_resultList"), 3).at("sum")), 450.0);
+  const Json& sells = Row(xb.at("ticket_operationsList"), 2);
+  EXPECT_EQ(sells.at("tickets_count"), 2);
+  EXPECT_EQ(sells.at("tickets_total_count"), 2);
+  EXPECT_DOUBLE_EQ(MoneyOf(sells.at("change_sum")), 100.0);
+  ASSERT_EQ(sells.at("paymentsList").size(), 2u);
+  EXPECT_DOUBLE_EQ(MoneyOf(sells.at("paymentsList")[0].at("sum")), 900.0);  // cash 500 + 400
+  EXPECT_EQ(sells.at("paymentsList")[0].at("count"), 2);
+  EXPECT_DOUBLE_EQ(MoneyOf(sells.at("paymentsList")[1].at("sum")), 500.0);  // card
+  ASSERT_EQ(xrep.taxesList.size(), 1u);
+  EXPECT_EQ(xrep.taxesList[0].percent, 12000u);
+  EXPECT_DOUBLE_EQ(MoneyValue(xrep.taxesList[0].operationsList[0].turnover), 400.0);
+  EXPECT_DOUBLE_EQ(MoneyValue(xrep.taxesList[0].operationsList[0].sum), 42.86);
+  ASSERT_EQ(xrep.money_placementsList.size(), 2u);
+  EXPECT_EQ(xrep.money_placementsList[0].operations_count, 1u);
+  EXPECT_DOUBLE_EQ(MoneyValue(xrep.money_placementsList[0].operations_sum), 1000.0);
+  // Cash paid (net of change) per payment type: 400 + 400 - 450, card 500.
+  EXPECT_EQ(xr.total_payments, (std::vector<double>{350, 500, 0, 0, 0}));
+  // Sections group the goods by section code.
+  ASSERT_EQ(xrep.sectionsList.size(), 2u);
+  EXPECT_EQ(xrep.sectionsList[0].section_code, "1");
+  EXPECT_DOUBLE_EQ(MoneyOf(Row(xb.at("sectionsList")[0].at("operationsList"), 2).at("sum")), 751.0);
+  EXPECT_DOUBLE_EQ(MoneyOf(Row(xb.at("sectionsList")[1].at("operationsList"), 2).at("sum")), 630.0);
+
+  // The X report changes nothing.
+  EXPECT_EQ(Register().get_shift_document_number(), 5);
+
+  // Sections and operators reports.
+  const Reply sections = Report(2);
+  ASSERT_EQ(sections.code(), 0);
+  EXPECT_EQ(sections.data().at("report_type"), 2);
+  EXPECT_EQ(sections.data().at("body").at("sectionsList").size(), 2u);
+  const Reply operators = Report(3);
+  ASSERT_EQ(operators.code(), 0);
+  const Json& by_operator = operators.data().at("body").at("sectionsList");
+  ASSERT_EQ(by_operator.size(), 2u);
+  EXPECT_EQ(by_operator[0].at("section_code"), "Айгерим Садыкова");
+  EXPECT_DOUBLE_EQ(MoneyOf(Row(by_operator[0].at("operationsList"), 2).at("sum")), 1300.0);
+  EXPECT_EQ(by_operator[1].at("section_code"), "Ерлан Жумабаев");
+  EXPECT_DOUBLE_EQ(MoneyOf(Row(by_operator[1].at("operationsList"), 3).at("sum")), 450.0);
+
+  // Z report closes the shift with the same figures and a close time.
+  sim.test_clock.Advance(std::chrono::hours(2));
+  const Reply z = Report(0);
+  ASSERT_EQ(z.code(), 0) << z.text();
+  EXPECT_EQ(z.data().at("report_type"), 0);
+  EXPECT_EQ(z.data().at("shift_state"), 0);
+  EXPECT_EQ(z.data().at("command_type"), 2);
+  const Json& zb = z.data().at("body");
+  EXPECT_EQ(zb.at("total_resultList"), xb.at("total_resultList"));
+  EXPECT_EQ(zb.at("close_shift_time").at("time").at("hour"), 17);
+  EXPECT_EQ(zb.at("shift_number"), 1);
+
+  const TKKMObject closed = Register();
+  EXPECT_EQ(closed.get_shift_state(), TShiftState::ssClosed);
+  EXPECT_EQ(closed.get_fr_shift_number(), 2);
+  EXPECT_EQ(closed.get_shift_document_number(), 1);
+  EXPECT_GT(closed.get_shift_close_date().value, closed.get_shift_open_date().value);
+  EXPECT_DOUBLE_EQ(closed.get_cash_sum(), 1350.0);
+  EXPECT_EQ(Report(1).code(), rc_kkm_shift_state_is_not_opened);
+  EXPECT_EQ(Report(0).code(), rc_kkm_shift_state_is_not_opened);
+
+  // The next ticket opens shift 2, starting from the sums at its start.
+  const Reply next =
+      Trade(Ticket("1111", TOperationTypeEnum::OPERATION_SELL, {Goods("Батон, шт", 1, 120, "")},
+                   {{TPaymentTypeEnum::PAYMENT_CASH, 120}}));
+  ASSERT_EQ(next.code(), 0) << next.text();
+  EXPECT_EQ(next.data().at("body").at("fr_shift_number"), 2);
+  EXPECT_EQ(next.data().at("body").at("shift_document_number"), 1);
+  const TKKMObject k2 = Register();
+  EXPECT_EQ(k2.get_start_shift_non_nullable_sums(), (TSimpleNonNullableSum{0, 0, 1300, 450}));
+  EXPECT_EQ(k2.get_non_nullable_sums(), (TSimpleNonNullableSum{0, 0, 1420, 450}));
+  EXPECT_DOUBLE_EQ(k2.get_revenue(), 120.0);
+  const Reply x2 = Report(1);
+  EXPECT_EQ(Row(x2.data().at("body").at("ticket_operationsList"), 2).at("tickets_total_count"), 3);
+  EXPECT_EQ(Row(x2.data().at("body").at("ticket_operationsList"), 2).at("tickets_count"), 1);
+}
+
+TEST_F(SimTicket, TicketsThatBreakARuleAreRefusedWithTheirCode) {
+  using P = TPaymentTypeEnum;
+  using O = TOperationTypeEnum;
+  const auto base = [] {
+    return Ticket("1111", O::OPERATION_SELL, {Goods("Хлеб", 1, 100, "1")},
+                  {{P::PAYMENT_CASH, 100}});
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TSimpleTicketRequest&)> change;
+    int code;
+  };
+  const Case cases[] = {
+      {"unknown register", [](auto& t) { t.kkm_ofd_id = 4242; }, rc_invalid_kkm_ofd_id},
+      {"register without registration data", [](auto& t) { t.kkm_ofd_id = 100103; },
+       rc_kkm_is_not_initialized},
+      {"no items", [](auto& t) { t.items.clear(); }, rc_items_list_is_empty},
+      {"negative quantity", [](auto& t) { t.items[0].commodity.quantity = -1; },
+       rc_quantity_value_is_negative},
+      {"negative price", [](auto& t) { t.items[0].commodity.price = -1; },
+       rc_money_value_is_negative},
+      {"unset item type", [](auto& t) { t.items[0].type = TItemTypeEnum::item_type_unset; },
+       rc_unknown_item_type},
+      {"storno larger than the goods",
+       [](auto& t) {
+         t.items.push_back(Goods("Хлеб", 2, 100, "1", TItemTypeEnum::ITEM_TYPE_STORNO_COMMODITY));
+       },
+       rc_total_sum_is_negative},
+      {"negative discount", [](auto& t) { t.items.push_back(Discount(-5)); },
+       rc_discount_sum_is_negative},
+      {"negative markup", [](auto& t) { t.items.push_back(Markup(-5)); },
+       rc_markup_sum_is_negative},
+      {"discount above the total", [](auto& t) { t.amounts.discount.sum = 100.01; },
+       rc_discount_sum_is_greater_than_total},
+      {"whole-ticket discount and markup",
+       [](auto& t) {
+         t.amounts.discount.sum = 10;
+         t.amounts.markup.sum = 10;
+       },
+       rc_discount_and_markup_are_mutually_exclusive},
+      {"paid less", [](auto& t) { t.payments[0].sum = 99.99; }, rc_paid_sum_is_less_than_total},
+      {"no payment", [](auto& t) { t.payments.clear(); }, rc_paid_sum_is_less_than_total},
+      {"card above the total",
+       [](auto& t) {
+         t.payments = {{P::PAYMENT_CARD, 100.01}};
+       },
+       rc_card_sum_is_greater_than_total},
+      {"negative payment",
+       [](auto& t) {
+         t.payments = {{P::PAYMENT_CASH, 150}, {P::PAYMENT_MOBILE, -50}};
+       },
+       rc_paid_sum_is_negative},
+      {"tax rate above 100 %",
+       [](auto& t) {
+         t.taxes = {TSimpleTax{101, 112, 0, true}};
+       },
+       rc_taxation_type_is_incorrect},
+      {"return with an empty drawer", [](auto& t) { t.operation = O::OPERATION_SELL_RETURN; },
+       rc_not_enough_cash},
+  };
+  for (const auto& c : cases) {
+    auto t = base();
+    c.change(t);
+    const Reply r = Trade(t);
+    EXPECT_EQ(r.status, 400) << c.what;
+    EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.text();
+    EXPECT_EQ(r.text(), ResultCodeName(c.code)) << c.what;
+  }
+  // None of them touched the register.
+  const TKKMObject k = Register();
+  EXPECT_EQ(k.get_shift_state(), TShiftState::ssClosed);
+  EXPECT_EQ(k.get_shift_document_number(), 1);
+
+  // The base ticket itself is fine, and so are a storno that leaves goods and
+  // exact card payments; a zero-total ticket needs no payment.
+  EXPECT_EQ(Trade(base()).code(), 0);
+  auto storno = base();
+  storno.items.push_back(Goods("Хлеб", 1, 100, "1"));
+  storno.items.push_back(Goods("Хлеб", 1, 100, "1", TItemTypeEnum::ITEM_TYPE_STORNO_COMMODITY));
+  storno.payments = {{P::PAYMENT_CARD, 100}};
+  const Reply s = Trade(storno);
+  ASSERT_EQ(s.code(), 0) << s.text();
+  EXPECT_DOUBLE_EQ(MoneyOf(s.data().at("body").at("amounts").at("total")), 100.0);
+  EXPECT_DOUBLE_EQ(MoneyOf(s.data().at("body").at("amounts").at("change")), 0.0);
+  EXPECT_EQ(s.data().at("body").at("itemsList")[2].at("type"), 2);
+  auto free = base();
+  free.items.push_back(Discount(100));
+  free.payments.clear();
+  EXPECT_EQ(Trade(free).code(), 0);
+}
+
+TEST_F(SimTicket, CashMovementsAndReportsCheckTheirInput) {
+  EXPECT_EQ(Placement(1, 10).code(), rc_not_enough_cash);
+  EXPECT_EQ(Placement(0, -5).code(), rc_money_value_is_negative);
+  EXPECT_EQ(Placement(0, 0).code(), rc_invalid_fields);
+  EXPECT_EQ(Placement(0, 10, 100103).code(), rc_kkm_is_not_initialized);
+  EXPECT_EQ(Placement(0, 10, 1).code(), rc_invalid_kkm_ofd_id);
+  EXPECT_EQ(Report(1).code(), rc_kkm_shift_state_is_not_opened);
+
+  const Reply deposit = Placement(0, 250.75);
+  ASSERT_EQ(deposit.status, 200);
+  EXPECT_EQ(deposit.data().at("cash_sum"), 250.75);
+  EXPECT_EQ(Placement(1, 250.76).code(), rc_not_enough_cash);
+  EXPECT_EQ(Placement(1, 50.75).code(), 0);
+  EXPECT_DOUBLE_EQ(Register().get_cash_sum(), 200.0);
+  EXPECT_EQ(Register().get_shift_state(), TShiftState::ssOpened);
+
+  const Reply bad_type = Report(7);
+  EXPECT_EQ(bad_type.status, 400);
+  EXPECT_EQ(bad_type.code(), rc_invalid_report_type);
+
+  const Reply missing = sim.Post(
+      "/GetDocument", json::ToJson(TSimpleReprintRequest{100101, "1111", true, 0, 1, 99, false}));
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.code(), rc_transaction_not_found);
+}
+
+TEST_F(SimTicket, AShiftOlderThanADayTakesNoTicketsUntilClosed) {
+  const auto sale = Ticket("1111", TOperationTypeEnum::OPERATION_SELL, {Goods("Хлеб", 1, 100, "1")},
+                           {{TPaymentTypeEnum::PAYMENT_CASH, 100}});
+  ASSERT_EQ(Trade(sale).code(), 0);
+  sim.test_clock.Advance(std::chrono::hours(25));
+  EXPECT_EQ(Trade(sale).code(), rc_shift_duration_is_too_long);
+  EXPECT_EQ(Report(1).code(), 0);
+  EXPECT_EQ(Report(0).code(), 0);
+  EXPECT_EQ(Trade(sale).code(), 0);
+}
+
+TEST_F(SimTicket, AutomaticWithdrawalEmptiesTheDrawerAtTheZReport) {
+  Json reg = sim.Admin("/GetKKMList").data()[0];
+  reg["auto_withdraw_money"] = true;
+  ASSERT_EQ(sim.Admin("/SaveKKM", reg).code(), 0);
+  ASSERT_EQ(Placement(0, 300).code(), 0);
+  const Reply z = Report(0);
+  ASSERT_EQ(z.code(), 0) << z.text();
+  const Json& withdrawals = z.data().at("body").at("money_placementsList")[1];
+  EXPECT_EQ(withdrawals.at("operations_count"), 1);
+  EXPECT_DOUBLE_EQ(MoneyOf(withdrawals.at("operations_sum")), 300.0);
+  EXPECT_DOUBLE_EQ(MoneyOf(z.data().at("body").at("cash_sum")), 0.0);
+  EXPECT_DOUBLE_EQ(Register().get_cash_sum(), 0.0);
+}
+
+std::string TempPath(const char* name) {
+  return (std::filesystem::temp_directory_path() /
+          (std::string("fiscora-sim-") + std::to_string(getpid()) + "-" + name))
+      .string();
+}
+
+TEST(SimPersistence, StateSurvivesARestartWithTheDataFile) {
+  const std::string path = TempPath("state.json");
+  std::filesystem::remove(path);
+  ServerOptions o = TestOptions();
+  o.data_file = path;
+  std::string fiscal_sign;
+  {
+    SimFixture sim(o);
+    ASSERT_TRUE(sim.started()) << sim.error();
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the demo state is written at first start";
+    TKKMOperator op;
+    op.name = "Новый кассир";
+    op.access_pin = "7777";
+    op.role = TKKMOperatorRole::lrCashier;
+    ASSERT_EQ(sim.Admin("/SaveOperator", json::ToJson(op)).code(), 0);
+    const Reply sale =
+        sim.Post("/TradeOperation", json::ToJson(Ticket("7777", TOperationTypeEnum::OPERATION_SELL,
+                                                        {Goods("Картофель, кг", 2.5, 180, "3")},
+                                                        {{TPaymentTypeEnum::PAYMENT_CASH, 500}})));
+    ASSERT_EQ(sale.code(), 0) << sale.text();
+    fiscal_sign = sale.data().at("fiscal_id");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  {
+    SimFixture sim(o);
+    ASSERT_TRUE(sim.started()) << sim.error();
+    EXPECT_EQ(sim.Admin("/GetOperatorList").data().size(), 4u);
+    TKKMObject k;
+    k.AssignFromJSON(sim.Admin("/GetKKMList").data()[0]);
+    EXPECT_EQ(k.get_shift_state(), TShiftState::ssOpened);
+    EXPECT_DOUBLE_EQ(k.get_cash_sum(), 450.0);
+    EXPECT_EQ(k.get_shift_document_number(), 2);
+    const Reply copy = sim.Post(
+        "/GetDocument", json::ToJson(TSimpleReprintRequest{100101, "7777", true, 0, 1, 1, false}));
+    ASSERT_EQ(copy.code(), 0) << copy.text();
+    EXPECT_EQ(copy.data().at("ticket").at("printed_document_number_old"), fiscal_sign);
+    EXPECT_EQ(copy.data().at("ticket").at("itemsList")[0].at("commodity").at("quantity"), 2500);
+    const Reply x = sim.Post(
+        "/ZXReport", json::ToJson(TSimpleReportRequest{100101, "7777", true, 0,
+                                                       proto::report::TReportTypeEnum::REPORT_X}));
+    EXPECT_DOUBLE_EQ(MoneyOf(Row(x.data().at("body").at("total_resultList"), 2).at("sum")), 450.0);
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(SimPersistence, ADamagedDataFileStopsTheStartInsteadOfBeingOverwritten) {
+  const std::string path = TempPath("damaged.json");
+  {
+    std::ofstream out(path);
+    out << "{\"ofds\": [";
+  }
+  ServerOptions o = TestOptions();
+  o.data_file = path;
+  SimServer server(o);
+  std::string error;
+  EXPECT_FALSE(server.Start(error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "{\"ofds\": [");
+  std::filesystem::remove(path);
+}
+
+TEST(SimPersistence, AFailedSaveIsReportedAndTheChangeIsNotKept) {
+  const std::string path = TempPath("blocked.json");
+  std::filesystem::remove(path);
+  ServerOptions o = TestOptions();
+  o.data_file = path;
+  SimFixture sim(o);
+  ASSERT_TRUE(sim.started()) << sim.error();
+  // A folder where the temporary file should go makes the next save fail.
+  std::filesystem::create_directories(path + ".tmp");
+  const Json deposit{{"kkm_ofd_id", 100101}, {"pin", "1111"}, {"operation", 0}, {"sum", 5}};
+  const Reply r = sim.Post("/MoneyPlacement", deposit);
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.code(), rc_db_error);
+  TKKMObject k;
+  k.AssignFromJSON(sim.Admin("/GetKKMList").data()[0]);
+  EXPECT_DOUBLE_EQ(k.get_cash_sum(), 0.0);
+  EXPECT_EQ(k.get_shift_state(), TShiftState::ssClosed);
+
+  std::filesystem::remove_all(path + ".tmp");
+  EXPECT_EQ(sim.Post("/MoneyPlacement", deposit).code(), 0);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace fiscora::sim::test
