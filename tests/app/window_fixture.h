@@ -1,0 +1,84 @@
+#pragma once
+
+// A main window with a message service that records what it was asked to show.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QtTest/QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/appearance.h"
+#include "app/frm_configurator.h"
+#include "app/wait_layout.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
+namespace fiscora::testing {
+
+inline QApplication& TestApp() {
+  static int argc = 1;
+  static char name[] = "app_window_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    ui::ApplyAppearance(*a);
+    return a;
+  }();
+  return *app;
+}
+
+struct TShownMessage {
+  std::string text;
+  bool overlay_visible;  // was the wait overlay still up when the message appeared?
+  bool information;
+};
+
+class TRecordingMessages : public IMessageService {
+ public:
+  QWidget* overlay = nullptr;
+  std::vector<TShownMessage> shown;
+
+  void ShowMessage(const std::string& text) override {
+    shown.push_back({text, overlay != nullptr && overlay->isVisible(), false});
+  }
+  void ShowInformation(const std::string& text, std::function<void()> on_close) override {
+    shown.push_back({text, overlay != nullptr && overlay->isVisible(), true});
+    if (on_close) on_close();
+  }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    window = std::make_unique<TfrmConfigurator>(&messages);
+    messages.overlay = window->WaitLayout();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+  }
+  void TearDown() override { window.reset(); }
+
+  template <class W = QWidget>
+  W* Find(const char* name) {
+    W* w = window->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QString HeaderText() { return Find<QLabel>("lblHeader")->text(); }
+  bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+    return QTest::qWaitFor(condition, ms);
+  }
+
+  TRecordingMessages messages;
+  std::unique_ptr<TfrmConfigurator> window;
+};
+
+}  // namespace fiscora::testing
