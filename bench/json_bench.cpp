@@ -3,6 +3,7 @@
 // Prints the two ratios at the end: read <= 2x and write <= 1.5x are the goals.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -164,6 +165,7 @@ BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond);
 // Console output as usual, keeping each benchmark's time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("GetKKMList body: %zu bytes, %d registers\n", Body().size(), kRegisters);
-  RatioReporter reporter;
+  RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                               : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const double parse = reporter.Time("BM_NlohmannParse");
