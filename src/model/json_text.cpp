@@ -673,7 +673,13 @@ void TextWriter::Value(const Json& value) {
       EndArray();
       return;
     case Json::value_t::string:
-      String(value.get_ref<const std::string&>());
+      // Strings of a date form were made canonical (local time) when parsed, so in
+      // local mode they are written as they stand; UTC mode converts them.
+      if (utc_) {
+        AppendStringValue(out_, value.get_ref<const std::string&>(), true);
+      } else {
+        AppendQuoted(out_, value.get_ref<const std::string&>());
+      }
       return;
     case Json::value_t::boolean:
       Bool(value.get<bool>());

@@ -42,7 +42,7 @@ void AppendNumber(std::string& out, double value);
 // Appends `utf8` as a quoted JSON string escaped per UTF-16 code unit.
 void AppendQuoted(std::string& out, std::string_view utf8);
 // Appends a string value: a recognisable date as its date-time form, any other
-// string quoted. This is how the writer treats every string value.
+// string quoted. Used for the strings of JSON values written in UTC mode.
 void AppendStringValue(std::string& out, std::string_view utf8, bool utc);
 
 // Incremental writer shared by write() and the record writer, so both give the
@@ -67,7 +67,8 @@ class TextWriter {
   void Int(long long v);
   void UInt(unsigned long long v);
   void Double(double v) { AppendNumber(out_, v); }
-  void String(std::string_view utf8) { AppendStringValue(out_, utf8, utc_); }
+  // A string member: written exactly as it stands, whatever it looks like.
+  void String(std::string_view utf8) { AppendQuoted(out_, utf8); }
   void DateTimeValue(DateTime v);
   void Value(const Json& value);
 

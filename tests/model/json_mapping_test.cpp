@@ -330,6 +330,19 @@ TEST(JsonMappingTest, ReadOnlyPropertiesAreWrittenButNotRead) {
   EXPECT_NO_THROW(FromText<TOwner>(R"({"twice":"not a number"})"));
 }
 
+TEST(JsonMappingTest, StringMembersAreWrittenAsTheyStandEvenWhenTheyLookLikeDates) {
+  ScopedTimeZone tz("Europe/Berlin");
+  for (const char* text :
+       {"2024-08-01", "12:30:00", "2024-08-01T12:00:00Z", "2024-08-01T12:00:00"}) {
+    TRecord r{};
+    r.name = text;
+    const std::string expected = std::string(R"("name":")") + text + "\"";
+    EXPECT_NE(ToText(r).find(expected), std::string::npos) << text;
+    EXPECT_NE(write(ToJson(r)).find(expected), std::string::npos) << text;
+    EXPECT_NE(ToText(r, true, false).find(expected), std::string::npos) << text;
+  }
+}
+
 TEST(JsonMappingTest, RawJsonIsCopiedThroughLocalText) {
   ScopedTimeZone tz("Europe/Berlin");
   TRecord r = FromText<TRecord>(
