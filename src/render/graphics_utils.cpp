@@ -246,7 +246,16 @@ void TWorkBitmap::EnsureHeight(int y) {
 
 void TWorkBitmap::CropInto(QImage& target, int height) {
   height = std::max(0, height);
-  QImage result(FImage.width(), std::max(1, height), QImage::Format_RGB32);
+  QImage result(FImage.width(), height, QImage::Format_RGB32);
+  if (result.isNull() && height > FImage.height()) {
+    // No memory for the full height: keep what the work bitmap holds.
+    height = FImage.height();
+    result = QImage(FImage.width(), height, QImage::Format_RGB32);
+  }
+  if (result.isNull()) {
+    target = QImage();
+    return;
+  }
   result.fill(0xFFFFFFFFu);
   FPainter->end();
   const int lines = std::min(height, FImage.height());
@@ -254,7 +263,6 @@ void TWorkBitmap::CropInto(QImage& target, int height) {
     std::memcpy(result.scanLine(line), FImage.constScanLine(line), FImage.bytesPerLine());
   }
   Begin();
-  if (height == 0) result = QImage(FImage.width(), 0, QImage::Format_RGB32);
   target = std::move(result);
 }
 
