@@ -15,4 +15,12 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libgl-dev libglx-dev libxkbcommon-dev \
   qt6-qpa-plugins libqt6opengl6 \
   fonts-roboto fonts-dejavu-core fontconfig \
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick locales
+
+# A locale with a decimal comma, so the tests can show that JSON numbers and
+# amounts do not depend on the locale.
+if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf8$'; then
+  $SUDO sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi
