@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "../render/fixtures.h"
+#include "render/ticket_image.h"
+
 namespace fiscora {
 namespace {
 
@@ -128,7 +131,11 @@ TEST_F(ViewerTest, BackHidesAndKeepsTheDocument) {
 TEST_F(ViewerTest, ShareSavesExactlyTheRenderedBitmap) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  form->Bitmap() = Document(380, 900);
+  // Rendered the way a ticket completion does it, straight into the viewer.
+  BuildTicketImage(form->Bitmap(), testing_fixtures::SaleRequest(), false, 0,
+                   testing_fixtures::RegInfo(), {}, {});
+  form->VertScrollBox1Resize();
+  ASSERT_GT(form->Bitmap().height(), 500);
   share->path = dir.filePath("receipt");  // the extension is added
   form->findChild<QAction*>("ActionShowShareSheet")->trigger();
   const QImage saved(dir.filePath("receipt.png"));
