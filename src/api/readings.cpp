@@ -159,6 +159,10 @@ TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text
   // cannot count as success either.
   if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
   if (r.status_code == 200) return {true, {}};
+  // A refusal without a reason would otherwise pass unnoticed: name the status then.
+  if (outcome.envelope.envelope.data.empty())
+    return {false, FormatText(T("Ошибка [%d] %s"),
+                              {std::to_string(r.status_code), kCRLF + r.status_text})};
   return {false, outcome.envelope.envelope.data};
 }
 

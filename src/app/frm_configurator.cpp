@@ -166,6 +166,17 @@ QWidget* TfrmConfigurator::AddPage(QStackedWidget* stack, const char* name, cons
   return page;
 }
 
+QIcon TfrmConfigurator::ImageList1(int index) {
+  switch (index) {
+    case 0:
+      return ui::FlagIcon();
+    case 1:
+      return ui::CopyIcon();
+    default:
+      return {};
+  }
+}
+
 QString TfrmConfigurator::PageTitle(const QWidget* page) {
   if (page == nullptr) return {};
   return T(page->property(kTitleProperty).toString().toStdString());
@@ -312,7 +323,7 @@ void TfrmConfigurator::BuildMainMenu() {
   cbLang_->setCurrentIndex(0);
   btnShareLangFile_ = new QToolButton(bottom);
   btnShareLangFile_->setObjectName(QStringLiteral("btnShareLangFile"));
-  btnShareLangFile_->setIcon(ui::CopyIcon());
+  btnShareLangFile_->setIcon(ImageList1(1));
   btnShareLangFile_->setIconSize(QSize(26, 26));
   btnShareLangFile_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   btnShareLangFile_->setCursor(Qt::PointingHandCursor);
@@ -340,7 +351,7 @@ void TfrmConfigurator::FillMainMenu() {
   font.setPixelSize(15);
   for (int i = 0; i < tcMain_->count(); ++i) {
     QWidget* page = tcMain_->widget(i);
-    auto* item = new QListWidgetItem(ui::FlagIcon(), PageTitle(page));
+    auto* item = new QListWidgetItem(ImageList1(0), PageTitle(page));
     item->setData(Qt::UserRole, page->objectName());  // the page's tag
     item->setFont(font);
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -5,6 +5,7 @@
 // to the cash-core service is out. The first page holds where the service is
 // reached and the administrator PIN, and checks the connection.
 
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -71,6 +72,9 @@ class TfrmConfigurator : public QWidget, public IServiceCallHost {
   void HideMainMenu();
   bool IsMainMenuOpen() const { return menu_open_; }
   THeaderButtonLook HeaderButtonLook() const { return look_; }
+
+  // The window's image list, shared with the pages: 0 the circular flag, 1 the copy picture.
+  static QIcon ImageList1(int index);
 
   // The title a page shows in the header and the menu.
   static QString PageTitle(const QWidget* page);

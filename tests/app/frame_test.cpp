@@ -1,0 +1,96 @@
+#include <QThread>
+#include <future>
+#include <thread>
+
+#include "api/service_call.h"
+#include "window_fixture.h"
+
+namespace fiscora::testing {
+namespace {
+
+// A window stand-in that writes down what the frame does to it, in order.
+class TRecordingHost : public IServiceCallHost, public IMessageService {
+ public:
+  TRecordingHost() : gate_(std::make_shared<TCallGate>(&context_)) {}
+  ~TRecordingHost() override { gate_->Close(); }
+
+  TConnectionSettings settings{"http://", "127.0.0.1", "8080"};
+  std::vector<std::string> events;
+
+  TConnectionSettings ConnectionSettings() const override { return settings; }
+  void ShowWait() override { events.push_back("show wait"); }
+  void HideWait() override { events.push_back("hide wait"); }
+  IMessageService& Messages() override { return *this; }
+  std::shared_ptr<TCallGate> CallGate() override { return gate_; }
+  void ShowMessage(const std::string& text) override { events.push_back("message: " + text); }
+  void ShowInformation(const std::string& text, std::function<void()> on_close) override {
+    events.push_back("information: " + text);
+    if (on_close) on_close();
+  }
+
+ private:
+  QObject context_;
+  std::shared_ptr<TCallGate> gate_;
+};
+
+TCallReactions Recording(TRecordingHost& host) {
+  return {[&host](const TCallOutcome& o) {
+            host.events.push_back("success: " + o.envelope.envelope.data);
+          },
+          [&host] { host.events.push_back("after"); }};
+}
+
+TEST(CallFrame, WorkerUsesTheSettingsOfTheMomentTheCallStartedAndTouchesNoUiThread) {
+  TestApp();
+  TRecordingHost host;
+  std::atomic<bool> on_ui_thread{true};
+  std::string url;
+  std::promise<void> go;
+  auto gate_open = go.get_future().share();
+  TExchange exchange = [&](Json& descriptor, TCustomHTTPResponse& response) {
+    gate_open.wait();
+    on_ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    url = descriptor["url"].get<std::string>();
+    response.status_code = 200;
+    response.response_body = R"({"response_code":0,"response_data":[{"name":"P1"}]})";
+  };
+  StartServiceCall(host, endpoints::GetPrinterList, Json{{"pin", "1"}}, Recording(host), exchange);
+  host.settings = {"https://", "elsewhere", "1"};  // edits after the start change nothing
+  go.set_value();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.events.size() == 4; }, 5000));
+  EXPECT_FALSE(on_ui_thread);
+  EXPECT_EQ(url, "http://127.0.0.1:8080/GetPrinterList");
+  EXPECT_EQ(host.events, (std::vector<std::string>{"show wait", "hide wait",
+                                                   R"(success: [{"name":"P1"}])", "after"}));
+}
+
+TEST(CallFrame, FailuresEndWithTheOverlayHiddenThenTheMessageThenTheFollowUp) {
+  TestApp();
+  struct Case {
+    const char* label;
+    TExchange exchange;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"throws before the exchange",
+       [](Json&, TCustomHTTPResponse&) { throw std::runtime_error("out of sockets"); },
+       "message: Ошибка: запрос к сервису не выполнен\r\nout of sockets"},
+      {"refused by the service",
+       [](Json&, TCustomHTTPResponse& r) {
+         r.status_code = 200;
+         r.response_body = R"({"response_code":3,"response_data":"kkm_not_found"})";
+       },
+       "message: Response code: 3\r\nResponse text: kkm_not_found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TRecordingHost host;
+    StartServiceCall(host, endpoints::SaveKKM, Json{{"pin", "1"}}, Recording(host), c.exchange);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.events.size() == 4; }, 5000));
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"show wait", "hide wait", c.message, "after"}));
+  }
+}
+
+}  // namespace
+}  // namespace fiscora::testing
