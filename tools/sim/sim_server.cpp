@@ -208,6 +208,19 @@ bool SimServer::Start(std::string& error) {
   if (impl_->https) {
     impl_->https_thread = std::thread([s = impl_->https.get()] { s->listen_after_bind(); });
   }
+  // stop() only interrupts a server that is already accepting, so Start returns
+  // once both are; a Stop right after Start would otherwise leave a thread in
+  // accept() for good.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((!impl_->http->is_running() || (impl_->https && !impl_->https->is_running())) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!impl_->http->is_running() || (impl_->https && !impl_->https->is_running())) {
+    error = "the server did not start listening";
+    Stop();
+    return false;
+  }
   return true;
 }
 

@@ -2,10 +2,23 @@
 
 #include <httplib.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 
 namespace fiscora::sim::test {
+
+namespace {
+// Documents carry local time: the tests expect the register's time zone
+// whatever the environment sets.
+const bool kAlmatyTime = [] {
+  setenv("TZ", "Asia/Almaty", 1);
+  tzset();
+  return true;
+}();
+}  // namespace
 
 int64_t Reply::code() const {
   const Json* c = json::FindKey(envelope, "response_code");
