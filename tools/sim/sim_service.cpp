@@ -529,6 +529,9 @@ Json DeleteOperator(Call& c, const Json& body) {
 
 // ---- Tickets ----
 
+// How many closed shifts keep their documents for copies.
+constexpr int32_t kKeptShifts = 10;
+
 bool CashComesIn(int operation) {
   return operation == kSell || operation == kBuyReturn;
 }
@@ -1050,6 +1053,11 @@ Json ZXReport(Call& c, const Json& body) {
     r.shift_close_date = c.now_days;
     r.fr_shift_number += 1;
     r.shift_document_number = 1;
+    // Copies are served for the last shifts only; the counters since
+    // registration are kept apart and stay complete.
+    const auto oldest = static_cast<uint32_t>(std::max(1, r.fr_shift_number - kKeptShifts));
+    std::erase_if(r.tickets, [&](const TicketEntry& t) { return t.shift < oldest; });
+    std::erase_if(r.placements, [&](const PlacementEntry& p) { return p.shift < oldest; });
     c.changed = true;
     resp.shift_state = TShiftState::ssClosed;
   }
@@ -1057,24 +1065,27 @@ Json ZXReport(Call& c, const Json& body) {
   return json::ToJson(resp);
 }
 
-using Handler = Json (*)(Call&, const Json&);
+struct Route {
+  Json (*handler)(Call&, const Json&);
+  bool writes;  // works on a copy of the state that replaces it when kept
+};
 
-const std::map<std::string, Handler>& Paths() {
-  static const std::map<std::string, Handler> paths = {
-      {"/Ping", Ping},
-      {"/GetKKMList", GetKKMList},
-      {"/GetOFDList", GetOFDList},
-      {"/GetVendorId", GetVendorId},
-      {"/GetPrinterList", GetPrinterList},
-      {"/SaveKKM", SaveKKM},
-      {"/DeleteKKM", DeleteKKM},
-      {"/GetOperatorList", GetOperatorList},
-      {"/SaveOperator", SaveOperator},
-      {"/DeleteOperator", DeleteOperator},
-      {"/TradeOperation", TradeOperation},
-      {"/GetDocument", GetDocument},
-      {"/ZXReport", ZXReport},
-      {"/MoneyPlacement", MoneyPlacement},
+const std::map<std::string, Route>& Paths() {
+  static const std::map<std::string, Route> paths = {
+      {"/Ping", {Ping, false}},
+      {"/GetKKMList", {GetKKMList, false}},
+      {"/GetOFDList", {GetOFDList, false}},
+      {"/GetVendorId", {GetVendorId, true}},
+      {"/GetPrinterList", {GetPrinterList, false}},
+      {"/SaveKKM", {SaveKKM, true}},
+      {"/DeleteKKM", {DeleteKKM, true}},
+      {"/GetOperatorList", {GetOperatorList, false}},
+      {"/SaveOperator", {SaveOperator, true}},
+      {"/DeleteOperator", {DeleteOperator, true}},
+      {"/TradeOperation", {TradeOperation, true}},
+      {"/GetDocument", {GetDocument, false}},
+      {"/ZXReport", {ZXReport, true}},
+      {"/MoneyPlacement", {MoneyPlacement, true}},
   };
   return paths;
 }
@@ -1131,11 +1142,16 @@ SimAnswer SimService::Handle(const std::string& method, const std::string& path,
 
   std::lock_guard lock(mutex_);
   try {
-    State next = state_;
+    const Route& route = handler->second;
+    // A refused or unsaved change never reaches the kept state: writing calls
+    // work on a copy.
+    std::optional<State> copy;
+    if (route.writes) copy.emplace(state_);
+    State& next = copy ? *copy : state_;
     Call call{next, config_, ToLocal(config_.clock())};
     call.now_days = ToDays(call.now);
-    Json data = handler->second(call, request);
-    if (call.changed) {
+    Json data = route.handler(call, request);
+    if (call.changed && copy) {
       std::string error;
       if (!config_.data_file.empty() && !SaveStateFile(config_.data_file, next, error)) {
         return Failed(Refusal{rc_db_error, 500, error});

@@ -422,6 +422,27 @@ TEST_F(SimTicket, AShiftOlderThanADayTakesNoTicketsUntilClosed) {
   EXPECT_EQ(Trade(sale).code(), 0);
 }
 
+TEST_F(SimTicket, CopiesAreKeptForTheLastTenClosedShifts) {
+  const auto sale = Ticket("1111", TOperationTypeEnum::OPERATION_SELL, {Goods("Хлеб", 1, 100, "1")},
+                           {{TPaymentTypeEnum::PAYMENT_CASH, 100}});
+  for (int shift = 1; shift <= 11; ++shift) {
+    ASSERT_EQ(Trade(sale).code(), 0);
+    ASSERT_EQ(Report(0).code(), 0);
+  }
+  const auto copy = [&](int32_t shift) {
+    return sim.Post("/GetDocument",
+                    json::ToJson(TSimpleReprintRequest{100101, "1111", true, 0, shift, 1, false}));
+  };
+  EXPECT_EQ(copy(1).code(), rc_transaction_not_found);
+  EXPECT_EQ(copy(2).code(), 0);
+  EXPECT_EQ(copy(11).code(), 0);
+  // The counters since registration still count every ticket.
+  ASSERT_EQ(Trade(sale).code(), 0);
+  const Reply x = Report(1);
+  EXPECT_EQ(Row(x.data().at("body").at("ticket_operationsList"), 2).at("tickets_total_count"), 12);
+  EXPECT_EQ(Register().get_non_nullable_sums()[2], 1200.0);
+}
+
 TEST_F(SimTicket, AutomaticWithdrawalEmptiesTheDrawerAtTheZReport) {
   Json reg = sim.Admin("/GetKKMList").data()[0];
   reg["auto_withdraw_money"] = true;
