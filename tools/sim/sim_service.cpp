@@ -594,6 +594,14 @@ Json TradeOperation(Call& c, const Json& body) {
     Refuse(rc_invalid_fields, 400, "unknown operation type");
   }
   if (req.items.empty()) Refuse(rc_items_list_is_empty);
+  const std::string& customer = req.customer_iin_or_bin;
+  if (!customer.empty()) {
+    if (customer.size() != 12 || !std::all_of(customer.begin(), customer.end(),
+                                              [](char ch) { return ch >= '0' && ch <= '9'; })) {
+      Refuse(rc_invalid_fields, 400, "the customer IIN/BIN must be 12 digits");
+    }
+    if (customer == r.reg_info.org_inn) Refuse(rc_same_taxpayer_and_customer);
+  }
 
   proto::ticket::TTicketRequest doc;
   TicketEntry entry;
@@ -613,8 +621,13 @@ Json TradeOperation(Call& c, const Json& body) {
         Tiyn sum = ToTiyn(in.sum);
         if (price < 0 || sum < 0) Refuse(rc_money_value_is_negative);
         const auto quantity = static_cast<uint32_t>(std::llround(in.quantity * 1000));
-        if (sum == 0 && price != 0) {
-          sum = static_cast<Tiyn>(std::llround(static_cast<double>(price) * quantity / 1000.0));
+        // The line sum is price times quantity, rounded to the tiyn; a sum of 0
+        // asks the register to compute it.
+        const auto expected = static_cast<Tiyn>(std::llround(in.price * in.quantity * 100.0));
+        if (sum == 0) {
+          sum = expected;
+        } else if (std::llabs(sum - expected) > 1) {
+          Refuse(rc_invalid_fields, 400, "line sum differs from price x quantity: " + in.name);
         }
         const std::string section = in.section_code.empty() ? "1" : in.section_code;
         proto::ticket::TStornoCommodity common;

@@ -351,6 +351,12 @@ TEST_F(SimTicket, TicketsThatBreakARuleAreRefusedWithTheirCode) {
          t.taxes = {TSimpleTax{101, 112, 0, true}};
        },
        rc_taxation_type_is_incorrect},
+      {"line sum not price x quantity", [](auto& t) { t.items[0].commodity.sum = 99.9; },
+       rc_invalid_fields},
+      {"customer IIN/BIN of 11 digits", [](auto& t) { t.customer_iin_or_bin = "12345678901"; },
+       rc_invalid_fields},
+      {"customer is the seller", [](auto& t) { t.customer_iin_or_bin = "180440012345"; },
+       rc_same_taxpayer_and_customer},
       {"return with an empty drawer", [](auto& t) { t.operation = O::OPERATION_SELL_RETURN; },
        rc_not_enough_cash},
   };
@@ -360,7 +366,9 @@ TEST_F(SimTicket, TicketsThatBreakARuleAreRefusedWithTheirCode) {
     const Reply r = Trade(t);
     EXPECT_EQ(r.status, 400) << c.what;
     EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.text();
-    EXPECT_EQ(r.text(), ResultCodeName(c.code)) << c.what;
+    if (c.code != rc_invalid_fields) {
+      EXPECT_EQ(r.text(), ResultCodeName(c.code)) << c.what;
+    }
   }
   // None of them touched the register.
   const TKKMObject k = Register();
@@ -379,6 +387,23 @@ TEST_F(SimTicket, TicketsThatBreakARuleAreRefusedWithTheirCode) {
   EXPECT_DOUBLE_EQ(MoneyOf(s.data().at("body").at("amounts").at("total")), 100.0);
   EXPECT_DOUBLE_EQ(MoneyOf(s.data().at("body").at("amounts").at("change")), 0.0);
   EXPECT_EQ(s.data().at("body").at("itemsList")[2].at("type"), 2);
+  // The configurator rounds the line sum to 0.##: 3.333 x 3 arrives as 10.
+  auto rounded = base();
+  rounded.items = {Goods("Pepsi", 3, 3.333, "1")};
+  rounded.items[0].commodity.sum = 10;
+  rounded.payments = {{P::PAYMENT_CASH, 10}};
+  rounded.customer_iin_or_bin = "990101300123";
+  const Reply rr = Trade(rounded);
+  ASSERT_EQ(rr.code(), 0) << rr.text();
+  EXPECT_EQ(rr.data().at("body").at("extension_options").at("customer_iin_or_bin"), "990101300123");
+  // A line sum of 0 is computed by the register.
+  auto computed = base();
+  computed.items[0] = Goods("Хлеб", 2.5, 100.1, "1");
+  computed.items[0].commodity.sum = 0;
+  computed.payments = {{P::PAYMENT_CASH, 300}};
+  const Reply cr = Trade(computed);
+  ASSERT_EQ(cr.code(), 0) << cr.text();
+  EXPECT_DOUBLE_EQ(MoneyOf(cr.data().at("body").at("amounts").at("total")), 250.25);
   auto free = base();
   free.items.push_back(Discount(100));
   free.payments.clear();
