@@ -447,6 +447,28 @@ TEST_F(SimTicket, AShiftOlderThanADayTakesNoTicketsUntilClosed) {
   EXPECT_EQ(Trade(sale).code(), 0);
 }
 
+TEST_F(SimTicket, AShiftOfReturnsHasNegativeRevenue) {
+  ASSERT_EQ(Placement(0, 500).code(), 0);
+  const Reply ret =
+      Trade(Ticket("2222", TOperationTypeEnum::OPERATION_SELL_RETURN,
+                   {Goods("Молоко", 1, 100, "2")}, {{TPaymentTypeEnum::PAYMENT_CASH, 100}}));
+  ASSERT_EQ(ret.code(), 0) << ret.text();
+  // A purchase from a supplier also pays cash out.
+  const Reply buy =
+      Trade(Ticket("2222", TOperationTypeEnum::OPERATION_BUY, {Goods("Картофель", 10, 25, "3")},
+                   {{TPaymentTypeEnum::PAYMENT_CASH, 250}}));
+  ASSERT_EQ(buy.code(), 0) << buy.text();
+  const TKKMObject k = Register();
+  EXPECT_DOUBLE_EQ(k.get_revenue(), -350.0);
+  EXPECT_DOUBLE_EQ(k.get_cash_sum(), 150.0);
+  EXPECT_EQ(k.get_non_nullable_sums(), (TSimpleNonNullableSum{250, 0, 0, 100}));
+  const Reply x = Report(1);
+  const Json& revenue = x.data().at("body").at("revenue");
+  EXPECT_DOUBLE_EQ(MoneyOf(revenue.at("sum")), 350.0);
+  EXPECT_EQ(revenue.at("is_negative"), true);
+  EXPECT_DOUBLE_EQ(MoneyOf(x.data().at("body").at("cash_sum")), 150.0);
+}
+
 TEST_F(SimTicket, CopiesAreKeptForTheLastTenClosedShifts) {
   const auto sale = Ticket("1111", TOperationTypeEnum::OPERATION_SELL, {Goods("Хлеб", 1, 100, "1")},
                            {{TPaymentTypeEnum::PAYMENT_CASH, 100}});
