@@ -623,6 +623,7 @@ Json TradeOperation(Call& c, const Json& body) {
         const auto quantity = static_cast<uint32_t>(std::llround(in.quantity * 1000));
         // The line sum is price times quantity, rounded to the tiyn; a sum of 0
         // asks the register to compute it.
+        if (in.price * in.quantity > 1e13) Refuse(rc_invalid_fields, 400, "amount out of range");
         const auto expected = static_cast<Tiyn>(std::llround(in.price * in.quantity * 100.0));
         if (sum == 0) {
           sum = expected;
