@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 namespace fiscora {
@@ -11,6 +12,9 @@ namespace {
 constexpr double kMsPerDay = 86400000.0;
 // Days from 1970-01-01 to 1899-12-30.
 constexpr int64_t kUnixEpochDays = 25569;
+// Day counts of 0001-01-01 and of the day after 9999-12-31.
+constexpr double kFirstDay = -693593;
+constexpr double kEndDay = 2958466;
 
 bool IsLeap(int y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -224,6 +228,14 @@ DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int 
   return out;
 }
 
+bool IsValidDateTime(DateTime value) {
+  // A negative day's fraction counts forwards, so all of (kFirstDay - 1, kFirstDay]
+  // still lies on 0001-01-01. The comparisons are false for NaN.
+  if (!(value.value > kFirstDay - 1 && value.value < kEndDay)) return false;
+  const Parts p = Decode(value);  // rounding to the millisecond may reach the next day
+  return p.year >= 1 && p.year <= 9999;
+}
+
 void DecodeDateTime(DateTime value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& ms) {
   const Parts p = Decode(value);
@@ -260,6 +272,12 @@ DateTime NowLocal() {
 }
 
 void AppendJsonDateTime(std::string& out, DateTime value, bool utc) {
+  if (!IsValidDateTime(value)) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", value.value);
+    throw json::ConversionError(std::string("Cannot write date-time ") + buf +
+                                ": outside the calendar (years 1 to 9999)");
+  }
   const Parts p = utc ? ToUtcParts(value) : Decode(value);
   AppendParts(out, p);
   if (utc) out += 'Z';

@@ -17,6 +17,9 @@ DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int 
 // The same without throwing: false (and `out` untouched) for an impossible moment.
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms,
                        DateTime& out);
+// Whether the value names a moment of years 1 to 9999 (after rounding to the
+// millisecond); false for NaN, infinities and day counts beyond the calendar.
+bool IsValidDateTime(DateTime value);
 // Splits a moment into its parts, rounded to the millisecond.
 void DecodeDateTime(DateTime value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& ms);
@@ -29,6 +32,8 @@ DateTime NowLocal();
 
 // "2024-08-01T12:34:56.789" (23 characters). With `utc` the value is taken as
 // local time, converted to UTC and written with a trailing "Z" (24 characters).
+// Throws json::ConversionError for a value outside the calendar (see
+// IsValidDateTime), which has no such form.
 std::string FormatJsonDateTime(DateTime value, bool utc);
 void AppendJsonDateTime(std::string& out, DateTime value, bool utc);
 

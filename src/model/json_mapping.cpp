@@ -105,6 +105,13 @@ void ThrowNotFinite(std::string_view key) {
                         "\": not a finite number (NaN or infinity)");
 }
 
+void ThrowInvalidDateTime(std::string_view key, long index, DateTime value, bool reading) {
+  throw ConversionError(
+      std::string(reading ? "Cannot read " : "Cannot write ") + Where(key, index) + ": " +
+      (std::isfinite(value.value) ? FormatNumber(value.value) : std::string("a non-finite value")) +
+      " is outside the calendar of date-times (years 1 to 9999)");
+}
+
 void ThrowNotAnObject(const Json& found) {
   throw ConversionError(std::string("Cannot read a record: expected an object, found ") +
                         TypeName(found));

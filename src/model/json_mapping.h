@@ -159,6 +159,8 @@ struct Meta {
 [[noreturn]] void ThrowOutOfRange(std::string_view key, long index, const std::string& value,
                                   const std::string& range);
 [[noreturn]] void ThrowNotFinite(std::string_view key);
+[[noreturn]] void ThrowInvalidDateTime(std::string_view key, long index, DateTime value,
+                                       bool reading);
 
 // ---- writing text ----
 
@@ -183,6 +185,7 @@ void WriteValue(TextWriter& w, const V& v, std::string_view key) {
   } else if constexpr (std::is_same_v<V, std::string>) {
     w.String(v);
   } else if constexpr (std::is_same_v<V, DateTime>) {
+    if (!IsValidDateTime(v)) ThrowInvalidDateTime(key, -1, v, false);
     w.DateTimeValue(v);
   } else if constexpr (std::is_same_v<V, RawJson>) {
     if (v.value) {
@@ -257,6 +260,7 @@ Json ValueToJson(const V& v, std::string_view key) {
   } else if constexpr (std::is_same_v<V, std::string>) {
     return Json(v);
   } else if constexpr (std::is_same_v<V, DateTime>) {
+    if (!IsValidDateTime(v)) ThrowInvalidDateTime(key, -1, v, false);
     return Json(FormatJsonDateTime(v, false));
   } else if constexpr (std::is_same_v<V, RawJson>) {
     return v.value ? parse(write(*v.value)) : Json(nullptr);
@@ -362,7 +366,10 @@ void ReadValue(V& dst, const Json& v, std::string_view key, long index = -1) {
       const RecognizedDate r = RecognizeDate(v.template get_ref<const std::string&>());
       if (r.kind != DateKind::None) dst = r.value;
     } else if (t == Type::number_float || t == Type::number_integer || t == Type::number_unsigned) {
-      dst.value = v.template get<double>();
+      // A day count beyond the calendar names no moment and could not be written.
+      const DateTime days{v.template get<double>()};
+      if (!IsValidDateTime(days)) ThrowInvalidDateTime(key, index, days, true);
+      dst = days;
     }
   } else if constexpr (std::is_same_v<V, RawJson>) {
     if (t == Type::object) dst.value = parse(write(v));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "json_test_util.h"
 
@@ -52,6 +53,12 @@ TEST(DateTimeTest, JsonFormInLocalAndUtcModes) {
   EXPECT_EQ(FormatJsonDateTime(DateTime{}, false), "1899-12-30T00:00:00.000");
   const DateTime v = EncodeDateTime(2024, 8, 1, 12, 34, 56, 789);
   EXPECT_EQ(FormatJsonDateTime(v, false), "2024-08-01T12:34:56.789");
+  EXPECT_EQ(FormatJsonDateTime(DateTime{-693593.999}, false), "0001-01-01T23:58:33.600");
+  for (double days : {-693594.0, 2958466.0, 2958465.9999999999, 1e20, -1e20,
+                      std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_THROW(FormatJsonDateTime(DateTime{days}, false), json::ConversionError) << days;
+    EXPECT_THROW(FormatJsonDateTime(DateTime{days}, true), json::ConversionError) << days;
+  }
   {
     ScopedTimeZone tz("Europe/Berlin");
     EXPECT_EQ(FormatJsonDateTime(v, true), "2024-08-01T10:34:56.789Z");  // summer time

@@ -141,6 +141,13 @@ TEST(JsonMappingTest, WritesEveryValueForm) {
   r.sum = std::numeric_limits<double>::quiet_NaN();
   EXPECT_NE(ErrorOf([&] { ToText(r); }).find("\"sum\""), std::string::npos);
   EXPECT_THROW(ToJson(r), ConversionError);
+  // A date-time beyond the calendar has no text form: refused, not written as garbage.
+  r.sum = 0;
+  for (double days : {1e20, -1e20, 3000000.0, -700000.0}) {
+    r.at.value = days;
+    EXPECT_NE(ErrorOf([&] { ToText(r); }).find(R"(Cannot write "at")"), std::string::npos) << days;
+    EXPECT_NE(ErrorOf([&] { ToJson(r); }).find(R"(Cannot write "at")"), std::string::npos) << days;
+  }
 }
 
 TEST(JsonMappingTest, KeysMatchIgnoringCaseAndTheFirstMatchWins) {
@@ -220,6 +227,12 @@ TEST(JsonMappingTest, WrongTypesStopTheReadNamingTheKey) {
       {R"({"ids":[-1]})", R"(Cannot read "ids"[0]: -1 is out of range 0..4294967295)"},
       {R"({"sums":5})", R"(Cannot read "sums": expected an array, found an integer)"},
       {R"({"sums":[1,"2"]})", R"(Cannot read "sums"[1]: expected a number, found a string)"},
+      {R"({"at":1e20})",
+       R"(Cannot read "at": 1E20 is outside the calendar of date-times (years 1 to 9999))"},
+      {R"({"at":-693594})",
+       R"(Cannot read "at": -693594 is outside the calendar of date-times (years 1 to 9999))"},
+      {R"({"at":2958466})",
+       R"(Cannot read "at": 2958466 is outside the calendar of date-times (years 1 to 9999))"},
       {R"([1])", R"(Cannot read a record: expected an object, found an array)"},
   };
   for (const auto& c : cases) {
@@ -251,6 +264,8 @@ TEST(JsonMappingTest, DateTimeAndStringMembersFromDateStrings) {
       {R"("12:30:00")", "1899-12-30T12:30:00.000", "12:30:00.000"},
       {R"(45505.5)", "2024-08-01T12:00:00.000", nullptr},
       {R"(45505)", "2024-08-01T00:00:00.000", nullptr},
+      {R"(-693593.5)", "0001-01-01T12:00:00.000", nullptr},  // the calendar's ends
+      {R"(2958465.5)", "9999-12-31T12:00:00.000", nullptr},
       {R"("tomorrow")", "2000-01-01T00:00:00.000", "tomorrow"},
       {R"("2024-08-01T24:00:00")", "2000-01-01T00:00:00.000", "2024-08-01T24:00:00"},
       {R"(null)", "2000-01-01T00:00:00.000", ""},
