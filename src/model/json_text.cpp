@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include "model/date_time.h"
 
@@ -89,6 +90,9 @@ int HexValue(char c) {
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
+
+// Objects with fewer keys than this look for a duplicate key by a plain scan.
+constexpr std::size_t kLinearKeyScan = 32;
 
 class Parser {
  public:
@@ -188,6 +192,9 @@ class Parser {
       return;
     }
     std::string key;
+    // Keys seen so far, filled once the object is too large for a linear scan, so
+    // that objects with very many keys do not take quadratic time.
+    std::unordered_set<std::string> seen;
     for (;;) {
       SkipWhitespace();
       if (pos_ >= s_.size()) FailEnd();
@@ -200,11 +207,18 @@ class Parser {
       ++pos_;
       SkipWhitespace();
       bool duplicate = false;
-      for (const auto& item : items) {
-        if (item.first == key) {
-          duplicate = true;
-          break;
+      if (seen.empty() && items.size() < kLinearKeyScan) {
+        for (const auto& item : items) {
+          if (item.first == key) {
+            duplicate = true;
+            break;
+          }
         }
+      } else {
+        if (seen.empty()) {
+          for (const auto& item : items) seen.insert(item.first);
+        }
+        duplicate = !seen.insert(key).second;
       }
       if (duplicate) {
         // The first occurrence of a key is the one that counts.

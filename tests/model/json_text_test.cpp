@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -121,6 +122,32 @@ TEST(JsonReadTest, IntegersBeyond64BitsBecomeDoubles) {
 TEST(JsonReadTest, FirstOfDuplicateKeysIsKept) {
   const Json j = parse(R"({"a":1,"b":2,"a":3})");
   EXPECT_EQ(write(j), R"({"a":1,"b":2})");
+
+  // The same in a large object, where keys are no longer compared one by one.
+  std::string text = "{";
+  for (int i = 0; i < 100; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += R"("k0":-1,"k99":-1,"last":1})";
+  const Json large = parse(text);
+  EXPECT_EQ(large.size(), 101u);
+  EXPECT_EQ(large["k0"], 0);
+  EXPECT_EQ(large["k99"], 99);
+  EXPECT_EQ(large["last"], 1);
+}
+
+TEST(JsonReadTest, ObjectsWithVeryManyKeysAreReadInLinearTime) {
+  // 200000 keys took minutes when each key was compared with all earlier ones.
+  std::string text = "{";
+  for (int i = 0; i < 200000; ++i) {
+    if (i > 0) text += ',';
+    text += "\"key" + std::to_string(i) + "\":" + std::to_string(i);
+  }
+  text += '}';
+  const auto start = std::chrono::steady_clock::now();
+  const Json j = parse(text);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(j.size(), 200000u);
+  EXPECT_EQ(j["key199999"], 199999);
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 TEST(JsonReadTest, SyntaxErrorsNameTheFaultAndItsPlace) {
