@@ -11,7 +11,6 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "render/verification_qr.h"
@@ -77,6 +76,14 @@ double LineHeight(const QFont& font) {
   QFontMetricsF fm(font);
   return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("W"))
       .height();
+}
+
+// Fixed decimals with a "." whatever the C library's numeric locale is (the
+// application object switches it to the user's locale, where the C library
+// would write a decimal comma).
+std::string FixedWithPoint(double value, int decimals) {
+  if (!std::isfinite(value)) value = 0;
+  return QString::number(value, 'f', decimals).toStdString();
 }
 
 std::string LocalizeDecimal(std::string text) {
@@ -337,10 +344,7 @@ std::string LocaleTimeSeparator() {
 }
 
 std::string FormatFixed(double value, int decimals) {
-  if (!std::isfinite(value)) value = 0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  std::string text = buf;
+  std::string text = FixedWithPoint(value, decimals);
   // No "-0.00" for amounts that round to zero.
   if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) {
     text.erase(0, 1);
@@ -349,10 +353,7 @@ std::string FormatFixed(double value, int decimals) {
 }
 
 std::string FormatUpToTwo(double value) {
-  if (!std::isfinite(value)) value = 0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", value);
-  std::string text = buf;
+  std::string text = FixedWithPoint(value, 2);
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();
   if (text == "-0") text = "0";

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <atomic>
+#include <clocale>
 #include <thread>
 
 #include "gui_app.h"
@@ -172,6 +173,32 @@ TEST(RenderFormats, DecimalAndTimeSeparatorsFollowTheLocale) {
   QLocale::setDefault(QLocale::c());
   EXPECT_EQ(FormatFixed(1500.5, 2), "1500.50");
   EXPECT_EQ(LocaleTimeSeparator(), ":");
+}
+
+// The application object puts the C library into the user's locale; a Russian
+// numeric locale there must not leak into the figures ("150," for a price).
+TEST(RenderFormats, CLibraryNumericLocaleDoesNotLeak) {
+  EnsureGuiApp();
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr &&
+      std::setlocale(LC_NUMERIC, "ru_RU.utf8") == nullptr) {
+    GTEST_SKIP() << "no Russian locale installed";
+  }
+  struct Case {
+    QLocale locale;
+    std::string fixed, upToTwo, whole;
+  } cases[] = {
+      {QLocale::c(), "1500.50", "99.5", "150"},
+      {QLocale(QLocale::Russian, QLocale::Russia), "1500,50", "99,5", "150"},
+  };
+  for (const Case& c : cases) {
+    QLocale::setDefault(c.locale);
+    EXPECT_EQ(FormatFixed(1500.5, 2), c.fixed);
+    EXPECT_EQ(FormatUpToTwo(99.5), c.upToTwo);
+    EXPECT_EQ(FormatUpToTwo(150), c.whole);
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST(RenderFormats, DocumentDates) {
