@@ -3,6 +3,7 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -19,11 +20,15 @@ TQrGrid EncodeVerificationQr(const std::string& content) {
   if (content.empty()) return grid;
   ZXing::BitMatrix symbol;
   try {
-    symbol = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                 .setEncoding(ZXing::CharacterSet::UTF8)
-                 .setEccLevel(kEccLevelQ)
-                 .setMargin(0)
-                 .encode(content, 0, 0);
+    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
+    writer.setEccLevel(kEccLevelQ).setMargin(0);
+    // A check address is plain ASCII and is encoded as it stands. Naming a
+    // character set adds an ECI header to the symbol, which can push it to the
+    // next version, so UTF-8 is named only for content that needs it.
+    const bool ascii = std::all_of(content.begin(), content.end(),
+                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    if (!ascii) writer.setEncoding(ZXing::CharacterSet::UTF8);
+    symbol = writer.encode(content, 0, 0);
   } catch (const std::exception&) {
     return grid;  // too long for any version
   }

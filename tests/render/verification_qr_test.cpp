@@ -78,6 +78,24 @@ TEST(VerificationQr, DrawsCentredWholePixelCodeAtLevelQ) {
   EXPECT_EQ(r.ecLevel(), "Q");
 }
 
+// Plain content gets the smallest symbol that holds it at level Q: byte mode
+// holds 20 characters in version 2 (25 modules) and 32 in version 3 (29
+// modules); nothing extra (such as a character-set header) is spent.
+TEST(VerificationQr, AsciiContentGetsTheSmallestSymbol) {
+  struct Case {
+    std::string content;
+    int grid;
+  } cases[] = {
+      {std::string(20, 'a'), 25 + 8},
+      {std::string(21, 'a'), 29 + 8},
+      {std::string(32, 'a'), 29 + 8},
+      {std::string(33, 'a'), 33 + 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EncodeVerificationQr(c.content).Size, c.grid) << c.content.size();
+  }
+}
+
 TEST(VerificationQr, NonAsciiContentRoundTrips) {
   EnsureGuiApp();
   const std::string content = "http://check.kz/?org=Тест&s=1500.00";
