@@ -128,6 +128,10 @@ std::string NotPerformedMessage(const TCallOutcome& outcome) {
   return T("Ошибка: запрос к сервису не выполнен") + kCRLF + outcome.failure;
 }
 
+std::string UnhandledFailureMessage(std::string_view what) {
+  return T("Ошибка: ответ сервиса не удалось обработать") + kCRLF + std::string(what);
+}
+
 TReadResult ReadConnectionCheck(const TCallOutcome& outcome) {
   if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
   const auto& r = outcome.response;

@@ -63,5 +63,7 @@ std::string FormatText(std::string_view format, const std::vector<std::string>& 
 // Messages for the two roads that never reach a normal reading.
 std::string NotJsonMessage(const TCallOutcome& outcome);
 std::string NotPerformedMessage(const TCallOutcome& outcome);
+// The message for a completion step that failed while handling the answer.
+std::string UnhandledFailureMessage(std::string_view what);
 
 }  // namespace fiscora

@@ -44,10 +44,24 @@ void TCallGate::Close() {
 void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint,
                          const TCallOutcome& outcome, const TCallReactions& reactions) {
   host.HideWait();
-  TReadResult read = ReadOutcome(endpoint, outcome);
-  if (!read.message.empty()) host.Messages().ShowMessage(read.message);
-  if (read.success && reactions.on_success) reactions.on_success(outcome);
-  if (reactions.after) reactions.after();
+  // A page's reaction that trips over an answer of an unexpected shape must not
+  // unwind through the event loop (that would end the program): it becomes a
+  // message like any other failed call, and the follow-up still runs.
+  const auto guarded = [&host](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      host.Messages().ShowMessage(UnhandledFailureMessage(e.what()));
+    } catch (...) {
+      host.Messages().ShowMessage(UnhandledFailureMessage("unknown error"));
+    }
+  };
+  guarded([&] {
+    TReadResult read = ReadOutcome(endpoint, outcome);
+    if (!read.message.empty()) host.Messages().ShowMessage(read.message);
+    if (read.success && reactions.on_success) reactions.on_success(outcome);
+  });
+  if (reactions.after) guarded(reactions.after);
 }
 
 namespace {

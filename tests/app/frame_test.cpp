@@ -92,5 +92,32 @@ TEST(CallFrame, FailuresEndWithTheOverlayHiddenThenTheMessageThenTheFollowUp) {
   }
 }
 
+TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
+  TestApp();
+  TRecordingHost host;
+  // The page expects a list but the service sent an object.
+  TCallReactions reactions{[](const TCallOutcome& o) {
+                             for (const Json& row : o.envelope.envelope.data_json.at(0)) (void)row;
+                           },
+                           [&host] {
+                             host.events.push_back("after");
+                             throw std::runtime_error("follow-up failed");
+                           }};
+  TExchange exchange = [](Json&, TCustomHTTPResponse& r) {
+    r.status_code = 200;
+    r.response_body = R"({"response_code":0,"response_data":{"name":"P1"}})";
+  };
+  StartServiceCall(host, endpoints::GetKKMList, Json{{"pin", "1"}}, reactions, exchange);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.events.size() == 5; }, 5000));
+  const std::string prefix = "message: Ошибка: ответ сервиса не удалось обработать\r\n";
+  EXPECT_EQ(host.events[0], "show wait");
+  EXPECT_EQ(host.events[1], "hide wait");
+  EXPECT_EQ(host.events[2].rfind(prefix, 0), 0u) << host.events[2];
+  EXPECT_GT(host.events[2].size(), prefix.size());  // the reason follows
+  EXPECT_EQ(host.events[3], "after");
+  EXPECT_EQ(host.events[4],
+            "message: Ошибка: ответ сервиса не удалось обработать\r\nfollow-up failed");
+}
+
 }  // namespace
 }  // namespace fiscora::testing
