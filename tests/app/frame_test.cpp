@@ -1,8 +1,15 @@
+#include <unistd.h>
+
 #include <QThread>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "api/service_call.h"
+#include "app/log_dispatcher_qt.h"
+#include "log/log_writer.h"
 #include "window_fixture.h"
 
 namespace fiscora::testing {
@@ -117,6 +124,46 @@ TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
   EXPECT_EQ(host.events[3], "after");
   EXPECT_EQ(host.events[4],
             "message: Ошибка: ответ сервиса не удалось обработать\r\nfollow-up failed");
+}
+
+TEST(LogHandOver, AnEntryFromAWorkerIsWrittenByTheUiThreadWhileTheWorkerWaits) {
+  TestApp();
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("fiscora_ui_log_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string file = (folder / "worker.log").string();
+  fs::remove(file);
+  const auto file_text = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+
+  TQtLogDispatcher dispatcher;
+  SetLogDispatcher(&dispatcher);
+  std::atomic<bool> returned{false};
+  std::string seen_on_return;
+  std::thread worker([&] {
+    WriteLog(file, "from a worker", ltInfo);
+    seen_on_return = file_text();
+    returned = true;
+  });
+  // The UI thread is busy elsewhere: the worker's entry waits for it, unwritten.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(returned.load());
+  EXPECT_FALSE(fs::exists(file));
+  // Once the UI thread takes its events the entry is written and the worker goes on.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+  worker.join();
+  EXPECT_NE(seen_on_return.find("]: from a worker\r\n"), std::string::npos) << seen_on_return;
+
+  // On the UI thread itself the entry is written inside the call.
+  WriteLog(file, "from the UI thread");
+  EXPECT_NE(file_text().find("]: from the UI thread\r\n"), std::string::npos);
+  SetLogDispatcher(nullptr);
+  fs::remove_all(folder);
 }
 
 }  // namespace
