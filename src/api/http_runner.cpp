@@ -347,6 +347,10 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
   Check(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error), "error buffer");
   Check(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L), "signals");
   Check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"), "protocols");
+  // HTTP/1.1 only: an HTTP/2 answer carries no reason phrase, and the reason
+  // phrase is what a refusal without a body is reported with.
+  Check(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)),
+        "HTTP version");
 
   // Certificates: the shared validator decides (see OnSslContext), so curl's own
   // checks against the system's authorities are off.

@@ -510,6 +510,40 @@ TEST(HttpRunner, HttpsAcceptsAnyCertificateOverTls10And12Only) {
   }
 }
 
+// The protocols a TLS client offers through ALPN, as a server sees them.
+int RecordAlpnOffer(SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in,
+                    unsigned int inlen, void* arg) {
+  auto* offered = static_cast<std::vector<std::string>*>(arg);
+  for (unsigned int i = 0; i < inlen && i + 1 + in[i] <= inlen; i += 1u + in[i]) {
+    offered->emplace_back(reinterpret_cast<const char*>(in + i + 1), in[i]);
+  }
+  for (unsigned int i = 0; i < inlen && i + 1 + in[i] <= inlen; i += 1u + in[i]) {
+    if (std::string(reinterpret_cast<const char*>(in + i + 1), in[i]) == "http/1.1") {
+      *out = in + i + 1;
+      *outlen = in[i];
+      return SSL_TLSEXT_ERR_OK;
+    }
+  }
+  return SSL_TLSEXT_ERR_NOACK;
+}
+
+TEST(HttpRunner, HttpsIsHttp11SoTheReasonPhraseArrives) {
+  TestCertificate tc;
+  ASSERT_NE(tc.key, nullptr);
+  std::vector<std::string> offered;
+  Loopback<httplib::SSLServer> srv(tc.cert, tc.key);
+  ASSERT_TRUE(srv.server.is_valid());
+  SSL_CTX_set_alpn_select_cb(srv.server.ssl_context(), RecordAlpnOffer, &offered);
+  srv.server.Post("/GetOFDList",
+                  [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  srv.Start();
+  TCustomHTTPResponse r = Call({{"url", srv.Url("/GetOFDList", "https")}});
+  EXPECT_EQ(r.status_code, 404) << r.status_text;
+  EXPECT_EQ(r.status_text, "Not Found");
+  // A server that speaks HTTP/2 is never offered it: HTTP/2 has no reason phrase.
+  for (const std::string& p : offered) EXPECT_NE(p, "h2");
+}
+
 TEST(HttpRunner, ManyThreadsAtOnce) {
   Loopback<httplib::Server> srv;
   srv.server.new_task_queue = [] { return new httplib::ThreadPool(8); };
