@@ -287,9 +287,14 @@ int TDocumentCanvas::DrawRow(TFieldRow& row, int lineLimit) {
     TTracedBlock b;
     b.Top = FCursor;
     b.Height = r.Height();
+    b.LineLimit = lineLimit;
     for (const TDrawableField& f : row) {
       b.Texts.push_back(f.text);
       b.Widths.push_back(f.Width);
+      b.HorzAligns.push_back(f.TextSettings.HorzAlign);
+      b.VertAligns.push_back(f.TextSettings.VertAlign);
+      b.FontSizes.push_back(f.TextSettings.Font.pixelSize());
+      b.WordWraps.push_back(f.TextSettings.WordWrap);
     }
     FTrace->push_back(std::move(b));
   }

@@ -121,7 +121,7 @@ class TWorkBitmap {
 };
 
 // What a renderer put where, for callers that inspect a document's layout
-// (tests, diagnostics). Rows list their cell texts and widths.
+// (tests, diagnostics). Rows list their cells' texts, widths and styles.
 struct TTracedBlock {
   enum class TKind { Row, Separator, QrCode };
   TKind Kind = TKind::Row;
@@ -129,6 +129,11 @@ struct TTracedBlock {
   int Height = 0;
   std::vector<std::string> Texts;
   std::vector<int> Widths;
+  std::vector<TTextAlign> HorzAligns;
+  std::vector<TTextAlign> VertAligns;
+  std::vector<int> FontSizes;  // em height in pixels
+  std::vector<bool> WordWraps;
+  int LineLimit = 0;
 };
 using TRenderTrace = std::vector<TTracedBlock>;
 

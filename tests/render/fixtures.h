@@ -82,4 +82,36 @@ inline std::vector<std::string> RowTexts(const TRenderTrace& trace) {
   return rows;
 }
 
+// The cursor step after each block: how far below the end of block i block i + 1
+// starts (separators take no room). One entry fewer than blocks.
+inline std::vector<int> Gaps(const TRenderTrace& trace) {
+  std::vector<int> gaps;
+  for (std::size_t i = 1; i < trace.size(); ++i) {
+    const TTracedBlock& prev = trace[i - 1];
+    const int end = prev.Top + (prev.Kind == TTracedBlock::TKind::Separator ? 0 : prev.Height);
+    gaps.push_back(trace[i].Top - end);
+  }
+  return gaps;
+}
+
+// Each row's cell styles, "" for separators and codes: per cell the horizontal
+// then the vertical alignment (C centre, L leading, T trailing), the font size,
+// and "n" when word wrap is off; cells joined by " ".
+inline std::vector<std::string> Styles(const TRenderTrace& trace) {
+  const auto letter = [](TTextAlign a) {
+    return a == TTextAlign::Center ? "C" : a == TTextAlign::Leading ? "L" : "T";
+  };
+  std::vector<std::string> styles;
+  for (const TTracedBlock& b : trace) {
+    std::string s;
+    for (std::size_t i = 0; i < b.HorzAligns.size(); ++i) {
+      if (i) s += " ";
+      s += std::string(letter(b.HorzAligns[i])) + letter(b.VertAligns[i]) +
+           std::to_string(b.FontSizes[i]) + (b.WordWraps[i] ? "" : "n");
+    }
+    styles.push_back(s);
+  }
+  return styles;
+}
+
 }  // namespace fiscora::testing_fixtures

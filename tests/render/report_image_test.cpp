@@ -133,6 +133,29 @@ TEST_F(ReportImageTest, ZReportRowsInOrder) {
   EXPECT_EQ(op1.Widths, (std::vector<int>{228, 152}));
   EXPECT_EQ(caption.Widths, (std::vector<int>{380, 0}));
   EXPECT_EQ(image.height(), trace.back().Top + 5);
+
+  // Cursor steps after each block, in the order of the rows above.
+  const std::vector<int> gaps = {
+      0, 0, 0, 5,     // registration
+      0, 0, 0, 5, 5,  // name, date, shift, copy mark, separator
+      5, 0, 0, 5, 5,  // sections title, section, operations, separator
+      5, 0, 5,        // clearing name, sums at the shift start
+      0, 5, 5,        // tickets, separator
+      0, 5, 5,        // cash movements, separator
+      0, 5, 5,        // annulled tickets, separator
+      0, 5, 0, 5,     // cash, revenue, non-resettable sums
+  };
+  EXPECT_EQ(Gaps(trace), gaps);
+  // The header is centred both ways; below it both cells sit at the bottom.
+  std::vector<std::string> styles(8, "CC18");
+  styles.push_back("");
+  for (const char* s : {"CT18 TT18", "LT18 TT18", "LT18 TT18", "LT18 TT18", "", "CT18 TT18",
+                        "LT18 TT18", "LT18 TT18", "LT18 TT18", "LT18 TT18", "", "LT18 TT18",
+                        "LT18 TT18", "",          "LT18 TT18", "LT18 TT18", "", "LT18 TT18",
+                        "LT18 TT18", "LT18 TT18", "LT18 TT18", ""}) {
+    styles.push_back(s);
+  }
+  EXPECT_EQ(Styles(trace), styles);
 }
 
 TEST_F(ReportImageTest, XReportTitlesAndNoSections) {
@@ -173,6 +196,12 @@ TEST_F(ReportImageTest, SectionAndCashierReports) {
   };
   EXPECT_EQ(rows, want);
   EXPECT_EQ(Block(8).Widths, (std::vector<int>{228, 152}));
+  EXPECT_EQ(Gaps(trace), (std::vector<int>{0, 0, 0, 5, 0, 5, 5, 5, 0, 0, 5, 5}));
+  std::vector<std::string> styles(6, "CC16");
+  styles.push_back("");
+  for (int i = 0; i < 5; ++i) styles.push_back("LT16 TT16");
+  styles.push_back("");
+  EXPECT_EQ(Styles(trace), styles);
   EXPECT_EQ(Block(11).Top, Block(10).Top + Block(10).Height + 5);
   EXPECT_EQ(Block(12).Top, Block(11).Top + Block(11).Height + 5);
   EXPECT_EQ(image.height(), Block(12).Top + 5);

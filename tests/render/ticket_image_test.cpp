@@ -139,6 +139,39 @@ TEST_F(TicketImageTest, FullReceiptRowsInOrder) {
   EXPECT_EQ(widthsOf("Фискальный признак"), (std::vector<int>{209, 171}));
   EXPECT_EQ(widthsOf("ТОО \"Ромашка\""), (std::vector<int>{376}));
   EXPECT_EQ(widthsOf(std::string(100, '=')), (std::vector<int>{380}));
+
+  // Cursor steps after each block, in the order of the rows above: 5 after the
+  // header, the certificate, the shift and the title; 10 after the items, the
+  // taxes, "ФИСКАЛЬНЫЙ ЧЕК" and the site; 15 after the code; separators take no
+  // room and are followed by 5, except the one under the code.
+  const std::vector<int> gaps = {
+      0, 0,  5,              // header
+      0, 0,  5,              // certificate
+      5, 0,  0,              // shift, register
+      0, 0,  0,  0,          // ticket data
+      0, 5,  5,              // copy mark, title, separator
+      0, 0,  0,  0, 10,      // items
+      5, 5,                  // positions, separator
+      5, 0,  0,  0, 0,  10,  // totals, payments, taxes
+      0, 10, 15, 0,          // "=" run, fiscal title, code, separator
+      0, 0,  0,  0, 10, 5,   // footer, separator
+  };
+  EXPECT_EQ(Gaps(trace), gaps);
+
+  // Cell styles: both cells centred vertically throughout; ИТОГО in 24 pixels;
+  // the "=" run and the fiscal title unwrapped.
+  const std::vector<std::string> styles = {
+      "CC18",      "CC18",      "CC18",      "CC18 TC18", "TC18 LC18", "TC18 LC18", "LC18 TC18",
+      "LC18 TC18", "LC18 TC18", "LC18 TC18", "LC18 TC18", "LC18 TC18", "LC18 TC18", "LC18 CC18",
+      "LC18 CC18", "",          "TC18 LC18", "TC18 TC18", "CC18 TC18", "TC18 LC18", "TC18 TC18",
+      "LC18 TC18", "",          "LC24 TC24", "LC18 TC18", "LC18 TC18", "LC18 TC18", "LC18 TC18",
+      "LC18 TC18", "LC18n",     "CC18n",     "",          "",          "LC18",      "LC18",
+      "LC18",      "LC18",      "LC18",      "",          "LC18",
+  };
+  EXPECT_EQ(Styles(trace), styles);
+  EXPECT_EQ(trace.back().LineLimit, 6);  // advertisement rows
+  EXPECT_EQ(trace[trace.size() - 3].LineLimit, 4);
+  EXPECT_EQ(image.height(), trace.back().Top + trace.back().Height + 5);
 }
 
 TEST_F(TicketImageTest, NoPaymentsZeroTotalsAndAbsentRegistration) {
@@ -155,6 +188,8 @@ TEST_F(TicketImageTest, NoPaymentsZeroTotalsAndAbsentRegistration) {
   EXPECT_EQ(rows[2], "ИИН/БИН: ");
   EXPECT_EQ(rows[3], "Смена №12 | ");
   EXPECT_EQ(rows[4], "<reg_info.kkm is undefined> | ");
+  EXPECT_EQ(Gaps(trace)[3], 5);  // after the shift row
+  EXPECT_EQ(Gaps(trace)[4], 5);  // after the row standing in for the register
   EXPECT_TRUE(Contains(rows, "ИТОГО | 0.00 ₸"));
   EXPECT_TRUE(Contains(rows, "Наличными | 0.00 ₸"));
   EXPECT_TRUE(Contains(rows, "ВСЕГО ПОЗИЦИЙ: | 0"));
