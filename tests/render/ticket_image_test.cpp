@@ -169,6 +169,24 @@ TEST_F(TicketImageTest, FullReceiptRowsInOrder) {
       "LC18",      "LC18",      "LC18",      "",          "LC18",
   };
   EXPECT_EQ(Styles(trace), styles);
+
+  // Cell widths of a 380-pixel receipt, row by row.
+  using W = std::vector<int>;
+  const W header{376}, half{190, 190}, item{40, 340}, title{0, 380}, full{380}, none{};
+  const std::vector<W> widths = {
+      header,      header,      header,                         //
+      W{376, 0},   half,        half,                           // certificate
+      W{114, 266}, W{114, 266}, W{114, 266},                    // shift, register
+      W{209, 171}, W{152, 228}, W{228, 152}, half,              // ticket data
+      title,       title,       none,                           //
+      item,        half,        half,        item, half,        // items
+      W{247, 133}, none,                                        // positions
+      half,        half,        half,        half, half, half,  // totals
+      full,        full,        none,        none, full, full, full, full, full, none, full,
+  };
+  std::vector<W> got;
+  for (const TTracedBlock& b : trace) got.push_back(b.Widths);
+  EXPECT_EQ(got, widths);
   EXPECT_EQ(trace.back().LineLimit, 6);  // advertisement rows
   EXPECT_EQ(trace[trace.size() - 3].LineLimit, 4);
   EXPECT_EQ(image.height(), trace.back().Top + trace.back().Height + 5);
