@@ -228,6 +228,18 @@ TEST_F(TicketImageTest, NoPaymentsZeroTotalsAndAbsentRegistration) {
   EXPECT_EQ(image.height(), TracedHeight());
 }
 
+TEST_F(TicketImageTest, WholeTicketMarkupAndDiscountFollowTheTotal) {
+  proto::message::TRequest req = SaleRequest();
+  req.ticket.amounts.markup.sum = Money(5);
+  req.ticket.amounts.discount.sum = Money(3, 25);
+  const std::vector<std::string> rows = Render(req);
+  const auto total = std::find(rows.begin(), rows.end(), "ИТОГО | 225.00 ₸");
+  ASSERT_NE(total, rows.end());
+  EXPECT_EQ(
+      std::vector<std::string>(total + 1, total + 4),
+      (std::vector<std::string>{"Наценки: | 5.00 ₸", "Скидки: | 3.25 ₸", "Наличными | 300.00 ₸"}));
+}
+
 TEST_F(TicketImageTest, OfflineTicketPrintsItsOfflineNumber) {
   proto::message::TRequest req = SaleRequest();
   req.ticket.offline_ticket_number = 1001;
