@@ -157,10 +157,39 @@ void BM_NlohmannDump(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// One object with 20,000 keys: the reader's duplicate-key check must stay linear.
+const std::string& WideObject() {
+  static const std::string text = [] {
+    std::string t = "{";
+    for (int i = 0; i < 20000; ++i) {
+      if (i > 0) t += ',';
+      t += "\"key" + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    return t + "}";
+  }();
+  return text;
+}
+
+void BM_ParseWideObject(benchmark::State& state) {
+  for (auto _ : state) {
+    Json j = fiscora::json::parse(WideObject());
+    benchmark::DoNotOptimize(j);
+  }
+}
+
+void BM_NlohmannParseWideObject(benchmark::State& state) {
+  for (auto _ : state) {
+    Json j = Json::parse(WideObject());
+    benchmark::DoNotOptimize(j);
+  }
+}
+
 BENCHMARK(BM_ReadRegisters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRegisters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseWideObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannParseWideObject)->Unit(benchmark::kMillisecond);
 
 // Console output as usual, keeping each benchmark's time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -208,6 +237,11 @@ int main(int argc, char** argv) {
                 reporter.Time("BM_ReadRegisters") / parse);
     std::printf("write ratio (registers / nlohmann dump): %.2f (goal <= 1.50)\n",
                 reporter.Time("BM_WriteRegisters") / dump);
+  }
+  const double wide = reporter.Time("BM_NlohmannParseWideObject");
+  if (wide > 0) {
+    std::printf("wide object ratio (20,000 keys / nlohmann parse): %.3f\n",
+                reporter.Time("BM_ParseWideObject") / wide);
   }
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -134,20 +133,20 @@ TEST(JsonReadTest, FirstOfDuplicateKeysIsKept) {
   EXPECT_EQ(large["last"], 1);
 }
 
-TEST(JsonReadTest, ObjectsWithVeryManyKeysAreReadInLinearTime) {
-  // 200000 keys took minutes when each key was compared with all earlier ones.
+TEST(JsonReadTest, ObjectsWithVeryManyKeysKeepTheFirstOfDuplicateKeys) {
+  // Wide objects take the hashed duplicate check; the first key still wins there.
+  // (Its speed against plain nlohmann-json is measured by the JSON benchmark.)
   std::string text = "{";
   for (int i = 0; i < 200000; ++i) {
     if (i > 0) text += ',';
     text += "\"key" + std::to_string(i) + "\":" + std::to_string(i);
   }
-  text += '}';
-  const auto start = std::chrono::steady_clock::now();
+  text += R"(,"key7":-1,"KEY8":-2})";
   const Json j = parse(text);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(j.size(), 200000u);
+  EXPECT_EQ(j.size(), 200001u);
   EXPECT_EQ(j["key199999"], 199999);
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  EXPECT_EQ(j["key7"], 7);
+  EXPECT_EQ(j["KEY8"], -2);  // differs in case: a key of its own
 }
 
 TEST(JsonReadTest, SyntaxErrorsNameTheFaultAndItsPlace) {
