@@ -155,10 +155,12 @@ TReadResult ReadConnectionCheck(const TCallOutcome& outcome) {
   }
 }
 
-TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text) {
+TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text,
+                      bool success_reads_data) {
   if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
   const auto& r = outcome.response;
   if (r.status_code == 0) return {false, T(status0_text)};
+  if (r.status_code == 200 && !success_reads_data) return {true, {}};
   // The success reaction reads "response_data", so a body that is not an envelope
   // cannot count as success either.
   if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
@@ -203,7 +205,7 @@ TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& ou
     case TReading::ConnectionCheck:
       return ReadConnectionCheck(outcome);
     case TReading::Plain:
-      return ReadPlain(outcome, endpoint.status0_text);
+      return ReadPlain(outcome, endpoint.status0_text, endpoint.success_reads_data);
     case TReading::Status:
       return ReadStatus(outcome);
     case TReading::ResultCode:

@@ -51,7 +51,8 @@ struct TReadResult {
 };
 
 TReadResult ReadConnectionCheck(const TCallOutcome& outcome);
-TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text);
+TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text,
+                      bool success_reads_data = true);
 TReadResult ReadStatus(const TCallOutcome& outcome);
 TReadResult ReadResultCode(const TCallOutcome& outcome);
 // The reading the endpoint is declared with.

@@ -22,6 +22,9 @@ struct TServiceEndpoint {
   std::string_view body;  // record sent as the body ("pin" always included)
   TReading reading;
   std::string_view status0_text;  // shown when the service is unreachable (plain reading)
+  // The success reaction reads "response_data". When it does not, a 200 counts as
+  // success whatever the body holds, so a performed operation never looks failed.
+  bool success_reads_data = true;
 };
 
 inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
@@ -38,7 +41,8 @@ inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
     {"/TradeOperation", "TSimpleTicketRequest", TReading::Plain, "Ошибка соединения."},
     {"/GetDocument", "TSimpleReprintRequest", TReading::Plain, "Ошибка соединения"},
     {"/ZXReport", "TSimpleReportRequest", TReading::Plain, "Ошибка соединения."},
-    {"/MoneyPlacement", "TSimpleMoneyPlacementRequest", TReading::Plain, "Ошибка соединения."},
+    {"/MoneyPlacement", "TSimpleMoneyPlacementRequest", TReading::Plain, "Ошибка соединения.",
+     false},
 }};
 
 // The endpoint with this path, or nullptr.

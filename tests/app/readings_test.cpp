@@ -127,6 +127,8 @@ TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
        {"plain refusal shows data alone", 400, "Bad Request",
         R"({"response_code":12,"response_data":"not_enough_cash"})", false, "not_enough_cash"}},
       {"/MoneyPlacement", {"plain 200", 200, "OK", "", true, ""}},
+      // The cash movement went through: its reaction needs nothing from the body.
+      {"/MoneyPlacement", {"plain 200 not JSON", 200, "OK", "<html>done</html>", true, ""}},
       {"/ZXReport",
        {"plain refusal without a reason names the status", 404, "Not Found", "", false,
         "Ошибка [404] \r\nNot Found"}},
