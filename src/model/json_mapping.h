@@ -460,7 +460,9 @@ Json ToJson(const T& value) {
 }
 
 // Record or object to JSON text: compact or indented, date-times in local time or
-// (utc) converted to UTC with "Z". Same text as write(ToJson(value), ...).
+// (utc) converted to UTC with "Z". String members are written as they stand, so this
+// is the text of write(ToJson(value), indented) in local mode; in UTC mode write()
+// would also convert string values of a date form.
 template <Mappable T>
 std::string ToText(const T& value, bool indented = false, bool utc = false) {
   std::string out;
