@@ -35,6 +35,9 @@ QWidget { color: #1d2733; font-family: "Roboto"; }
 QStackedWidget, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
 QScrollArea { border: none; }
 
+QMessageBox { background: white; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+
 #RectangleTop { background: #1f6fd1; border-radius: 5px; }
 #lblHeader { color: white; }
 #btnMainAction { background: transparent; border: none; border-radius: 24px; }

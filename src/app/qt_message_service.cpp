@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <exception>
+
+#include "api/readings.h"
 
 namespace fiscora {
 
@@ -29,8 +32,16 @@ void TQtMessageService::ShowInformation(const std::string& text, std::function<v
                               ScreenText(text), QMessageBox::Ok, parent_);
   box->setDefaultButton(QMessageBox::Ok);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QMessageBox::finished, box, [on_close = std::move(on_close)](int) {
-    if (on_close) on_close();
+  QObject::connect(box, &QMessageBox::finished, box, [this, on_close = std::move(on_close)](int) {
+    if (!on_close) return;
+    // A follow-up that fails must not unwind through the event loop.
+    try {
+      on_close();
+    } catch (const std::exception& e) {
+      ShowMessage(UnhandledFailureMessage(e.what()));
+    } catch (...) {
+      ShowMessage(UnhandledFailureMessage("unknown error"));
+    }
   });
   box->open();
 }
