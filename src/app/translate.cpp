@@ -2,6 +2,8 @@
 
 namespace fiscora {
 
-std::string TranslateText(std::string_view text) { return std::string(text); }
+std::string TranslateText(std::string_view text) {
+  return std::string(text);
+}
 
 }  // namespace fiscora

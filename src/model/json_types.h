@@ -105,9 +105,9 @@ constexpr std::tuple<M...> members(M... m) {
 }  // namespace fiscora
 
 // Declares the mapped members of `Class` in key order. Place inside the class body.
-#define FISCORA_JSON_MEMBERS(Class, ...)         \
-  static constexpr auto json_members() {         \
-    using Self = Class;                          \
+#define FISCORA_JSON_MEMBERS(Class, ...)          \
+  static constexpr auto json_members() {          \
+    using Self = Class;                           \
     return ::fiscora::json::members(__VA_ARGS__); \
   }
 // A field or property whose key is its own name.
