@@ -122,13 +122,17 @@ void Append4(std::string& out, int v) {
   Append2(out, v % 100);
 }
 
-void AppendParts(std::string& out, const Parts& p) {
+// yyyy-mm-dd
+void AppendDatePart(std::string& out, const Parts& p) {
   Append4(out, p.year);
   out += '-';
   Append2(out, p.month);
   out += '-';
   Append2(out, p.day);
-  out += 'T';
+}
+
+// hh:mm:ss.zzz
+void AppendTimePart(std::string& out, const Parts& p) {
   Append2(out, p.hour);
   out += ':';
   Append2(out, p.minute);
@@ -136,6 +140,12 @@ void AppendParts(std::string& out, const Parts& p) {
   Append2(out, p.second);
   out += '.';
   Append3(out, p.ms);
+}
+
+void AppendParts(std::string& out, const Parts& p) {
+  AppendDatePart(out, p);
+  out += 'T';
+  AppendTimePart(out, p);
 }
 
 bool IsDigit(char c) {
@@ -333,26 +343,12 @@ std::string CanonicalDateText(const RecognizedDate& date) {
   switch (date.kind) {
     case DateKind::None:
       break;
-    case DateKind::Date: {
-      const Parts p = Decode(date.value);
-      Append4(out, p.year);
-      out += '-';
-      Append2(out, p.month);
-      out += '-';
-      Append2(out, p.day);
+    case DateKind::Date:
+      AppendDatePart(out, Decode(date.value));
       break;
-    }
-    case DateKind::Time: {
-      const Parts p = Decode(date.value);
-      Append2(out, p.hour);
-      out += ':';
-      Append2(out, p.minute);
-      out += ':';
-      Append2(out, p.second);
-      out += '.';
-      Append3(out, p.ms);
+    case DateKind::Time:
+      AppendTimePart(out, Decode(date.value));
       break;
-    }
     case DateKind::DateTime:
       AppendJsonDateTime(out, date.value, false);
       break;
