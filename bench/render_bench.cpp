@@ -14,28 +14,16 @@
 
 #include "model/proto/message.h"
 #include "model/proto/report.h"
+#include "render/fixtures.h"  // the documents the rendering tests draw
 #include "render/report_image.h"
 #include "render/ticket_image.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-proto::common::TMoney Money(uint64_t bills) {
-  proto::common::TMoney m;
-  m.bills = bills;
-  return m;
-}
-
-proto::service::TRegInfo RegInfo() {
-  proto::service::TRegInfo r;
-  r.org.title = "ТОО \"Ромашка\"";
-  r.org.inn = "123456789012";
-  r.pos.address = "г. Алматы, ул. Абая, 1";
-  r.kkm.serial_number = "SN-0001";
-  r.kkm.fns_kkm_id = "010101234567";
-  return r;
-}
+using fiscora::testing_fixtures::Commodity;
+using fiscora::testing_fixtures::Money;
+using fiscora::testing_fixtures::RegInfo;
 
 proto::message::TRequest Receipt(int lines) {
   proto::message::TRequest req;
@@ -44,13 +32,8 @@ proto::message::TRequest Receipt(int lines) {
   t.printed_document_number_old = "2718281828";
   t.printed_ticket = "http://consumer.oofd.kz/?i=2718281828&f=010101234567&s=7500.00";
   for (int i = 0; i < lines; ++i) {
-    proto::ticket::TItem item;
-    item.type = proto::ticket::TItemTypeEnum::ITEM_TYPE_COMMODITY;
-    item.commodity.name = "Товар номер " + std::to_string(i + 1);
-    item.commodity.quantity = 1000;
-    item.commodity.price = Money(150);
-    item.commodity.sum = Money(150);
-    t.itemsList.push_back(item);
+    t.itemsList.push_back(
+        Commodity("Товар номер " + std::to_string(i + 1), 1000, Money(150), Money(150)));
   }
   t.amounts.total = Money(150ull * lines);
   t.amounts.taken = t.amounts.total;
