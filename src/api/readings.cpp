@@ -96,25 +96,7 @@ TCallOutcome MakeFailedOutcome(std::string why) {
 }
 
 std::string FormatText(std::string_view format, const std::vector<std::string>& args) {
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size()) {
-      char kind = format[i + 1];
-      if (kind == '%') {
-        out += '%';
-        ++i;
-        continue;
-      }
-      if ((kind == 's' || kind == 'd') && next < args.size()) {
-        out += args[next++];
-        ++i;
-        continue;
-      }
-    }
-    out += format[i];
-  }
-  return out;
+  return FillPlaceholders(format, args, TMissingValue::Keep);
 }
 
 std::string NotJsonMessage(const TCallOutcome& outcome) {

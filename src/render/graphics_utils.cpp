@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/translate.h"
 #include "render/verification_qr.h"
 
 namespace fiscora {
@@ -426,26 +427,8 @@ std::string FormatDocDateTime(const TCalendarMoment& m) {
 }
 
 std::string FormatPattern(std::string_view pattern, const std::vector<std::string>& args) {
-  std::string out;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '%' && i + 1 < pattern.size()) {
-      const char k = pattern[i + 1];
-      if (k == '%') {
-        out += '%';
-        ++i;
-        continue;
-      }
-      if (k == 'd' || k == 's') {
-        if (next < args.size()) out += args[next++];
-        ++i;
-        continue;
-      }
-    }
-    out += c;
-  }
-  return out;
+  // On a document a missing value prints as nothing rather than as a placeholder.
+  return FillPlaceholders(pattern, args, TMissingValue::Drop);
 }
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
