@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/translate.h"
+#include "lang/translate.h"
 
 namespace fiscora {
 

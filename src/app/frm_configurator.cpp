@@ -21,12 +21,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/appearance.h"
-#include "app/qt_message_service.h"
 #include "app/settings_rules.h"
-#include "app/slide.h"
-#include "app/translate.h"
-#include "app/wait_layout.h"
+#include "widgets/appearance.h"
+#include "widgets/message_boxes.h"
+#include "widgets/slide.h"
+#include "widgets/ui_text.h"
+#include "widgets/wait_overlay.h"
 
 namespace fiscora {
 
@@ -41,10 +41,6 @@ constexpr int kMenuAnimationMs = 180;
 const char* const kCaption = "Fiscora: Конфигуратор";
 const char* const kTitleProperty = "tabText";
 const char* const kLookProperty = "styleLookup";
-
-QString T(std::string_view text) {
-  return QString::fromStdString(TranslateText(text));
-}
 
 // The dimmed window behind the open menu; a click on it closes the menu.
 class TMenuShadow : public QWidget {
@@ -90,7 +86,7 @@ TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
 
   setObjectName(QStringLiteral("frmConfigurator"));
   setAttribute(Qt::WA_StyledBackground);
-  setWindowTitle(T(kCaption));
+  setWindowTitle(UiText(kCaption));
   resize(kWindowWidth, kWindowHeight);
 
   auto* root = new QVBoxLayout(this);
@@ -130,7 +126,7 @@ TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
   operators_layout->addWidget(tcOperators_);
 
   BuildMainMenu();
-  WaitLayout_ = new TWaitLayout(this);
+  WaitLayout_ = new TWaitLayout(this, 0.1);  // black at 10 %
 
   connect(tcMain_, &QStackedWidget::currentChanged, this, [this] { tcMainChange(); });
   connect(tcKKM_, &QStackedWidget::currentChanged, this, [this] { tcKKMChange(); });
@@ -179,7 +175,7 @@ QIcon TfrmConfigurator::ImageList1(int index) {
 
 QString TfrmConfigurator::PageTitle(const QWidget* page) {
   if (page == nullptr) return {};
-  return T(page->property(kTitleProperty).toString().toStdString());
+  return UiText(page->property(kTitleProperty).toString().toStdString());
 }
 
 QWidget* TfrmConfigurator::BuildHeader() {
@@ -224,7 +220,7 @@ QWidget* TfrmConfigurator::BuildSettingsPage() {
   layout->setContentsMargins(20, 4, 20, 4);
   layout->setSpacing(14);
 
-  auto* gb_connection = new QGroupBox(T("Параметры подключения"), content);
+  auto* gb_connection = new QGroupBox(UiText("Параметры подключения"), content);
   gb_connection->setObjectName(QStringLiteral("gbConnection"));
   auto* row = new QHBoxLayout(gb_connection);
   row->setSpacing(6);
@@ -249,7 +245,7 @@ QWidget* TfrmConfigurator::BuildSettingsPage() {
   row->addWidget(edFiscoraPort_);
   layout->addWidget(gb_connection);
 
-  auto* gb_pin = new QGroupBox(T("ПИН-код администратора:"), content);
+  auto* gb_pin = new QGroupBox(UiText("ПИН-код администратора:"), content);
   gb_pin->setObjectName(QStringLiteral("gbAccessPin"));
   auto* pin_row = new QHBoxLayout(gb_pin);
   edAccessPin_ = new QLineEdit(gb_pin);
@@ -261,7 +257,7 @@ QWidget* TfrmConfigurator::BuildSettingsPage() {
   pin_row->addWidget(edAccessPin_);
   layout->addWidget(gb_pin);
 
-  btnCheckConnectionToFiscora_ = new QPushButton(T("Проверить соединение"), content);
+  btnCheckConnectionToFiscora_ = new QPushButton(UiText("Проверить соединение"), content);
   btnCheckConnectionToFiscora_->setObjectName(QStringLiteral("btnCheckConnectionToFiscora"));
   btnCheckConnectionToFiscora_->setEnabled(false);
   btnCheckConnectionToFiscora_->setCursor(Qt::PointingHandCursor);
@@ -314,7 +310,7 @@ void TfrmConfigurator::BuildMainMenu() {
   auto* cells = new QHBoxLayout(bottom);
   cells->setContentsMargins(8, 6, 8, 6);
   cells->setSpacing(6);
-  auto* lbl_lang = new QLabel(T("Язык:"), bottom);
+  auto* lbl_lang = new QLabel(UiText("Язык:"), bottom);
   lbl_lang->setObjectName(QStringLiteral("lblLang"));
   lbl_lang->setAlignment(Qt::AlignCenter);
   cbLang_ = new QComboBox(bottom);
@@ -358,7 +354,7 @@ void TfrmConfigurator::FillMainMenu() {
     item->setSizeHint(QSize(kMenuWidth, kMenuRowHeight));
     lbMainMenu_->addItem(item);
   }
-  auto* close_row = new QListWidgetItem(T("Закрыть конфигуратор"));
+  auto* close_row = new QListWidgetItem(UiText("Закрыть конфигуратор"));
   close_row->setFont(font);
   close_row->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   close_row->setSizeHint(QSize(kMenuWidth, kMenuRowHeight));
@@ -401,7 +397,6 @@ void TfrmConfigurator::LayoutOverlays() {
   mvMainMenu_->resize(kMenuWidth, h);
   if (menu_animation_->state() != QAbstractAnimation::Running)
     mvMainMenu_->move(menu_open_ ? 0 : -kMenuWidth, 0);
-  WaitLayout_->setGeometry(0, 0, w, h);
 }
 
 void TfrmConfigurator::resizeEvent(QResizeEvent* event) {
@@ -532,7 +527,7 @@ void TfrmConfigurator::FormVirtualKeyboardShown() {
       QString::fromLatin1(target_name.data(), int(target_name.size())));
   if (target == nullptr && target_name == kItemEntryGroupName) {
     // The group may carry only its caption.
-    const QString caption = T("Добавление позиций в чек");
+    const QString caption = UiText("Добавление позиций в чек");
     for (auto* group : scroll->widget()->findChildren<QGroupBox*>())
       if (group->title() == caption) target = group;
   }

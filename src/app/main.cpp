@@ -3,11 +3,11 @@
 #include <QApplication>
 
 #include "api/http_runner.h"
-#include "app/appearance.h"
 #include "app/frm_configurator.h"
 #include "app/log_dispatcher_qt.h"
 #include "log/log_writer.h"
 #include "viewer/frm_document_image.h"
+#include "widgets/appearance.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/translate.h"
+#include "lang/translate.h"
 #include "render/verification_qr.h"
 
 namespace fiscora {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/translate.h"
+#include "lang/translate.h"
 
 namespace fiscora {
 

@@ -1,6 +1,6 @@
 #include "render/ticket_image.h"
 
-#include "app/translate.h"
+#include "lang/translate.h"
 
 namespace fiscora {
 

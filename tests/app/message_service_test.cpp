@@ -2,7 +2,7 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "app/qt_message_service.h"
+#include "widgets/message_boxes.h"
 #include "window_fixture.h"
 
 namespace fiscora::testing {

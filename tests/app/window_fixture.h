@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/appearance.h"
 #include "app/frm_configurator.h"
-#include "app/wait_layout.h"
+#include "widgets/appearance.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/wait_overlay.h"
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {

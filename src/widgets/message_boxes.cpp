@@ -1,4 +1,4 @@
-#include "app/qt_message_service.h"
+#include "widgets/message_boxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

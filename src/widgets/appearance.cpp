@@ -1,4 +1,4 @@
-#include "app/appearance.h"
+#include "widgets/appearance.h"
 
 #include <QApplication>
 #include <QFont>
