@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include "app/settings_rules.h"
+#include "common/ui_thread.h"
+#include "ticket/ticket_rules.h"
 #include "widgets/appearance.h"
 #include "widgets/message_boxes.h"
 #include "widgets/slide.h"
@@ -68,21 +70,14 @@ QValidator* DigitsOnly(QObject* parent) {
 
 }  // namespace
 
-std::string_view KeyboardScrollTargetFor(std::string_view focused_name) {
-  for (std::string_view name : {"edItemName", "edPrice", "edQuantity", "edSum", "edExciseStamp"})
-    if (focused_name == name) return kItemEntryGroupName;
-  for (std::string_view name : {"edCash", "edCard"})
-    if (focused_name == name) return kTotalsBlockName;
-  return {};
-}
-
 TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
     : QWidget(parent), messages_(messages) {
   if (messages_ == nullptr) {
     own_messages_ = std::make_unique<TQtMessageService>(this);
     messages_ = own_messages_.get();
   }
-  gate_ = std::make_shared<TCallGate>(this);
+  gate_ = std::make_shared<TCallGate>(
+      [this](std::function<void()> task) { return PostToThreadOf(this, std::move(task)); });
 
   setObjectName(QStringLiteral("frmConfigurator"));
   setAttribute(Qt::WA_StyledBackground);
@@ -550,7 +545,7 @@ void TfrmConfigurator::edFiscoraSettingsChange() {
 
 void TfrmConfigurator::btnCheckConnectionToFiscoraClick() {
   Json request = Json::object();
-  request["pin"] = edAccessPin_->text().toStdString();
+  request["pin"] = AccessPin();
   StartServiceCall(*this, endpoints::Ping, std::move(request));
 }
 
@@ -561,6 +556,10 @@ TConnectionSettings TfrmConfigurator::ConnectionSettings() const {
   settings.host = edFiscoraHost_->text().toStdString();
   settings.port = edFiscoraPort_->text().toStdString();
   return settings;
+}
+
+std::string TfrmConfigurator::AccessPin() const {
+  return edAccessPin_->text().toStdString();
 }
 
 void TfrmConfigurator::ShowWait() {

@@ -39,12 +39,6 @@ inline const QStringList kItemNameSuggestions = {
     QStringLiteral("Батон, шт"),     QStringLiteral("Молоко Петропавловское, л"),
     QStringLiteral("Картофель, кг"), QStringLiteral("Хлеб формовой, шт")};
 
-// When the on-screen keyboard comes up over the ticket page, the control with
-// this focus scrolls the page to the returned block ("" for no scrolling).
-std::string_view KeyboardScrollTargetFor(std::string_view focused_name);
-inline constexpr std::string_view kItemEntryGroupName = "gbAddItem";
-inline constexpr std::string_view kTotalsBlockName = "lblTotalSum";
-
 class TfrmConfigurator : public QWidget, public IServiceCallHost {
   Q_OBJECT
  public:
@@ -81,6 +75,7 @@ class TfrmConfigurator : public QWidget, public IServiceCallHost {
 
   // IServiceCallHost
   TConnectionSettings ConnectionSettings() const override;
+  std::string AccessPin() const override;
   void ShowWait() override;
   void HideWait() override;
   IMessageService& Messages() override { return *messages_; }

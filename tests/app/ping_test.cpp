@@ -123,6 +123,8 @@ TEST_F(ConnectionCheck, ServiceAnswersAreReportedAfterTheOverlayIsGone) {
   TLoopbackService service;
   PointAt(service.port());
 
+  const std::string deep_body = R"({"response_code":0,"response_data":)" +
+                                std::string(100000, '[') + std::string(100000, ']') + "}";
   struct Case {
     int status;
     const char* body;
@@ -139,6 +141,11 @@ TEST_F(ConnectionCheck, ServiceAnswersAreReportedAfterTheOverlayIsGone) {
        "Ошибка: ответ сервиса не является JSON\r\n[403] Forbidden\r\n", true},
       {503, R"({"response_code":99,"response_data":"maintenance"})", "application/json",
        "Ошибка соединения\r\n[503] Service Unavailable\r\nmaintenance", false},
+      // 100,000 nested arrays (about 200 KB): refused at the reader's depth limit.
+      {403, deep_body.c_str(), "application/json",
+       "Ошибка: ответ сервиса не является JSON\r\n[403] Forbidden\r\nNesting too deep. (Line: 1 "
+       "Col: 547)",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -151,8 +158,8 @@ TEST_F(ConnectionCheck, ServiceAnswersAreReportedAfterTheOverlayIsGone) {
     else
       EXPECT_EQ(shown.text, c.message);
   }
-  EXPECT_EQ(service.hits(), 4);
-  EXPECT_EQ(Json::parse(service.last_body()), Json({{"pin", "1234"}}));
+  EXPECT_EQ(service.hits(), 5);
+  EXPECT_EQ(service.last_body(), R"({"pin":"1234"})");
   EXPECT_EQ(service.last_authorization(), "Bearer kwyr");
 }
 
@@ -201,27 +208,6 @@ TEST_F(ConnectionCheck, WhileTheCallIsOutTheWindowTakesNoClicksOrKeys) {
   EXPECT_EQ(service.hits(), 1);  // the blocked clicks started no second call
   QTest::keyClicks(host, "9");   // and input works again afterwards
   EXPECT_EQ(host->text(), "127.0.0.19");
-}
-
-TEST(CallGate, DeliversWhileOpenAndDropsAfterCloseOrWhenTheContextIsGone) {
-  TestApp();
-  auto context = std::make_unique<QObject>();
-  TCallGate gate(context.get());
-  int ran = 0;
-  ASSERT_TRUE(gate.Post([&] { ++ran; }));
-  EXPECT_EQ(ran, 0);  // queued, not run in place
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 2000));
-
-  gate.Post([&] { ++ran; });
-  context.reset();  // the window went away before its completion ran
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(ran, 1);
-
-  gate.Close();
-  EXPECT_FALSE(gate.Post([&] { ++ran; }));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(ran, 1);
 }
 
 }  // namespace

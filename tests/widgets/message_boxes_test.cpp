@@ -1,11 +1,14 @@
+#include "widgets/message_boxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <stdexcept>
 
-#include "widgets/message_boxes.h"
-#include "window_fixture.h"
-
-namespace fiscora::testing {
+namespace fiscora {
 namespace {
 
 // The modal box currently open, if any.
@@ -14,7 +17,6 @@ QMessageBox* OpenBox() {
 }
 
 TEST(QtMessageService, AFailingFollowUpOfAnInformationDialogEndsInAMessage) {
-  TestApp();
   QWidget parent;
   TQtMessageService messages(&parent);
   bool follow_up_ran = false;
@@ -47,4 +49,4 @@ TEST(QtMessageService, AFailingFollowUpOfAnInformationDialogEndsInAMessage) {
 }
 
 }  // namespace
-}  // namespace fiscora::testing
+}  // namespace fiscora
