@@ -23,7 +23,13 @@ endfunction()
 
 function(fiscora_page_libraries folder)
   cmake_parse_arguments(P "" "" "RULES;PAGES;RULES_LIBS;PAGES_LIBS" ${ARGN})
-  fiscora_library(fiscora_${folder}_rules SOURCES ${P_RULES} LIBS ${P_RULES_LIBS})
+  if(P_RULES)
+    fiscora_library(fiscora_${folder}_rules SOURCES ${P_RULES} LIBS ${P_RULES_LIBS})
+  else()
+    # No decisions yet: a name the pages and tests can already link.
+    add_library(fiscora_${folder}_rules INTERFACE)
+    target_include_directories(fiscora_${folder}_rules INTERFACE ${PROJECT_SOURCE_DIR}/src)
+  endif()
   if(FISCORA_BUILD_GUI AND P_PAGES)
     fiscora_qt_library(fiscora_${folder}_pages SOURCES ${P_PAGES}
       LIBS fiscora_${folder}_rules fiscora_widgets ${P_PAGES_LIBS})

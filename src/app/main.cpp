@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
     fiscora::TfrmConfigurator window;
     fiscora::TfrmDocumentImage viewer;  // shown when a document has been rendered
     viewer.hide();
+    window.SetDocumentViewer(&viewer);
     QObject::connect(&window, &fiscora::TfrmConfigurator::Closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     window.show();

@@ -1,0 +1,45 @@
+#include "admin/kkm_page.h"
+
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace fiscora {
+
+TKKMPage::TKKMPage(IPageHost& host, QWidget* parent) : TPage(host, "tabKKMs", "Кассы", parent) {
+  tcKKM_ = AddSubPages("tcKKM");
+  tabKKMList_ = AddSubPage("tabKKMList", "Кассы");
+  tabSelectOFD_ = AddSubPage("tabSelectOFD", "Добавление кассы");
+  tabKKMDetails_ = AddSubPage("tabKKMDetails", "Данные о кассе");
+  tcKKM_->setCurrentWidget(tabKKMList_);
+
+  lbKKMList_ = new QListWidget(tabKKMList_);
+  lbKKMList_->setObjectName(QStringLiteral("lbKKMList"));
+  auto* list_layout = new QVBoxLayout(tabKKMList_);
+  list_layout->addWidget(lbKKMList_);
+
+  connect(tcKKM_, &QStackedWidget::currentChanged, this, [this] { tcKKMChange(); });
+}
+
+void TKKMPage::PageEntered() {
+  tcKKM_->setCurrentWidget(tabKKMList_);
+  if (lbKKMList_->count() == 0) RefreshKKMList();
+}
+
+void TKKMPage::tcKKMChange() {
+  if (!Host().IsCurrentPage(this)) return;
+  QWidget* sub_page = tcKKM_->currentWidget();
+  Host().SetHeaderTitle(SubPageTitle(sub_page));
+  if (sub_page != tabKKMList_) Host().SetHeaderButtonLook(THeaderButtonLook::Back);
+  if (sub_page == tabSelectOFD_) RefreshOFDList();
+}
+
+void TKKMPage::RefreshKKMList() {
+  if (onRefreshKKMList) onRefreshKKMList();
+}
+
+void TKKMPage::RefreshOFDList() {
+  if (onRefreshOFDList) onRefreshOFDList();
+}
+
+}  // namespace fiscora

@@ -1,0 +1,31 @@
+#include "admin/operators_page.h"
+
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace fiscora {
+
+TOperatorsPage::TOperatorsPage(IPageHost& host, QWidget* parent)
+    : TPage(host, "tabOperators", "Кассиры", parent) {
+  tcOperators_ = AddSubPages("tcOperators");
+  tabOperatorList_ = AddSubPage("tabOperatorList", "Список операторов");
+  tabOperatorDetails_ = AddSubPage("tabOperatorDetails", "Данные оператора");
+  tcOperators_->setCurrentWidget(tabOperatorList_);
+
+  lbOperatorList_ = new QListWidget(tabOperatorList_);
+  lbOperatorList_->setObjectName(QStringLiteral("lbOperatorList"));
+  auto* list_layout = new QVBoxLayout(tabOperatorList_);
+  list_layout->addWidget(lbOperatorList_);
+}
+
+void TOperatorsPage::PageEntered() {
+  tcOperators_->setCurrentWidget(tabOperatorList_);
+  if (lbOperatorList_->count() == 0) RefreshOperatorList();
+}
+
+void TOperatorsPage::RefreshOperatorList() {
+  if (onRefreshOperatorList) onRefreshOperatorList();
+}
+
+}  // namespace fiscora

@@ -1,0 +1,54 @@
+#include "widgets/page.h"
+
+#include <QEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "widgets/ui_text.h"
+
+namespace fiscora {
+
+namespace {
+const char* const kTitleProperty = "tabText";
+}  // namespace
+
+TPage::TPage(IPageHost& host, const char* name, const char* title, QWidget* parent)
+    : QWidget(parent), host_(host), title_(title) {
+  setObjectName(QString::fromLatin1(name));
+  setProperty(kTitleProperty, QString::fromUtf8(title));
+}
+
+QString TPage::Title() const {
+  return UiText(title_);
+}
+
+std::string TPage::SubPageTitle(const QWidget* sub_page) {
+  if (sub_page == nullptr) return {};
+  return sub_page->property(kTitleProperty).toString().toStdString();
+}
+
+void TPage::RegisterShown(const std::string&) {}
+
+QStackedWidget* TPage::AddSubPages(const char* name) {
+  sub_pages_ = new QStackedWidget(this);
+  sub_pages_->setObjectName(QString::fromLatin1(name));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(sub_pages_);
+  return sub_pages_;
+}
+
+QWidget* TPage::AddSubPage(const char* name, const char* title) {
+  auto* sub_page = new QWidget(sub_pages_);
+  sub_page->setObjectName(QString::fromLatin1(name));
+  sub_page->setProperty(kTitleProperty, QString::fromUtf8(title));
+  sub_pages_->addWidget(sub_page);
+  return sub_page;
+}
+
+void TPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
+}
+
+}  // namespace fiscora
