@@ -1,9 +1,3 @@
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +9,8 @@
 #include <thread>
 
 #include "api/service_call.h"
+#include "support/loopback.h"
+#include "support/sim_test_client.h"
 #include "window_fixture.h"
 
 namespace fiscora::testing {
@@ -24,7 +20,7 @@ namespace {
 class TLoopbackService {
  public:
   TLoopbackService() {
-    server_.Post("/Ping", [this](const httplib::Request& req, httplib::Response& res) {
+    loopback_.server.Post("/Ping", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         last_body_ = req.body;
@@ -36,13 +32,11 @@ class TLoopbackService {
       res.status = status_;
       res.set_content(body_, content_type_);
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    EXPECT_TRUE(loopback_.Start());
   }
   ~TLoopbackService() {
     if (hold_) release_promise_.set_value();
-    server_.stop();
-    thread_.join();
+    loopback_.Stop();
   }
 
   void Answer(int status, std::string body, std::string content_type = "application/json") {
@@ -58,7 +52,7 @@ class TLoopbackService {
   }
   void Release() { release_promise_.set_value(), hold_ = false; }
 
-  int port() const { return port_; }
+  int port() const { return loopback_.port; }
   int hits() const { return hits_; }
   std::string last_body() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -70,9 +64,7 @@ class TLoopbackService {
   }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  TLoopbackServer<httplib::Server> loopback_;
   std::atomic<int> hits_{0};
   std::atomic<bool> hold_{false};
   std::promise<void> release_promise_;
@@ -84,20 +76,6 @@ class TLoopbackService {
   std::string last_body_;
   std::string last_authorization_;
 };
-
-// A loopback port that nobody listens on.
-int UnusedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 class ConnectionCheck : public WindowTest {
  protected:
@@ -170,6 +148,17 @@ TEST_F(ConnectionCheck, NobodyListeningShowsTheTransportMessageOnTheNextLine) {
   const std::string prefix = "Ошибка соединения\r\n";
   ASSERT_EQ(shown.text.substr(0, prefix.size()), prefix);
   EXPECT_GT(shown.text.size(), prefix.size());  // the runner's own words follow
+}
+
+TEST_F(ConnectionCheck, TheStandInServiceTakesTheAdministratorPinOnly) {
+  sim::test::SimFixture sim;
+  ASSERT_TRUE(sim.started()) << sim.error();
+  PointAt(sim.port(), "1234");
+  EXPECT_EQ(RunCheck().text, "Соединение установлено");
+  Find<QLineEdit>("edAccessPin")->setText("1111");  // a cashier's PIN
+  const TShownMessage refused = RunCheck();
+  EXPECT_EQ(refused.text.rfind("Ошибка соединения\r\n", 0), 0u) << refused.text;
+  EXPECT_GT(refused.text.size(), std::string("Ошибка соединения\r\n").size());  // the reason
 }
 
 TEST_F(ConnectionCheck, ACallThatCannotStartStillEndsWithAMessage) {

@@ -11,7 +11,7 @@ namespace fiscora::testing {
 namespace {
 
 TEST(Program, TheViewersWaitOverlayThenTheMainWindowsOneSpinAndHide) {
-  TestApp();
+  ui::ApplyAppearance(*qApp);
   TRecordingMessages messages;
   TfrmConfigurator window(&messages);
   TfrmDocumentImage viewer;

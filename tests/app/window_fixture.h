@@ -24,18 +24,6 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace fiscora::testing {
 
-inline QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "app_window_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    ui::ApplyAppearance(*a);
-    return a;
-  }();
-  return *app;
-}
-
 struct TShownMessage {
   std::string text;
   bool overlay_visible;  // was the wait overlay still up when the message appeared?
@@ -59,7 +47,7 @@ class TRecordingMessages : public IMessageService {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestApp();
+    ui::ApplyAppearance(*qApp);
     window = std::make_unique<TfrmConfigurator>(&messages);
     messages.overlay = window->WaitLayout();
     window->show();

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "json_test_util.h"
+#include "support/scoped_time_zone.h"
 #include "model/simple_db_class.h"
 
 namespace fiscora::json {

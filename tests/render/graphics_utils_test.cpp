@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <atomic>
 #include <clocale>
 #include <thread>
-
-#include "gui_app.h"
 
 namespace fiscora {
 namespace {
@@ -16,7 +16,6 @@ namespace {
 class DrawFieldRowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureGuiApp();
     image = QImage(380, 600, QImage::Format_RGB32);
     image.fill(0xFFFFFFFFu);
     margins = std::make_shared<TBounds>(TBounds{2, 2, 2, 2});
@@ -135,7 +134,6 @@ TEST_F(DrawFieldRowTest, LargerFontRaisesTheRow) {
 }
 
 TEST(RenderFormats, NumbersAndPatterns) {
-  EnsureGuiApp();
   QLocale::setDefault(QLocale::c());
   struct Case {
     std::string got, want;
@@ -163,7 +161,6 @@ TEST(RenderFormats, NumbersAndPatterns) {
 }
 
 TEST(RenderFormats, DecimalAndTimeSeparatorsFollowTheLocale) {
-  EnsureGuiApp();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   EXPECT_EQ(FormatFixed(1500.5, 2), "1500,50");
   EXPECT_EQ(FormatUpToTwo(99.5), "99,5");
@@ -178,7 +175,6 @@ TEST(RenderFormats, DecimalAndTimeSeparatorsFollowTheLocale) {
 // The application object puts the C library into the user's locale; a Russian
 // numeric locale there must not leak into the figures ("150," for a price).
 TEST(RenderFormats, CLibraryNumericLocaleDoesNotLeak) {
-  EnsureGuiApp();
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr &&
       std::setlocale(LC_NUMERIC, "ru_RU.utf8") == nullptr) {
@@ -202,7 +198,6 @@ TEST(RenderFormats, CLibraryNumericLocaleDoesNotLeak) {
 }
 
 TEST(RenderFormats, DocumentDates) {
-  EnsureGuiApp();
   QLocale::setDefault(QLocale::c());
   EXPECT_EQ(FormatDocDateTime({2024, 8, 1, 14, 3, 9}), "01.08.2024 14:03:09");
   // A zero year, month or day is the zero date-time.
@@ -215,7 +210,6 @@ TEST(RenderFormats, DocumentDates) {
 }
 
 TEST(RenderPrimitives, SeparatorIsDashedSixOnTwoOff) {
-  EnsureGuiApp();
   QImage img(40, 20, QImage::Format_RGB32);
   img.fill(0xFFFFFFFFu);
   {
@@ -233,7 +227,6 @@ TEST(RenderPrimitives, SeparatorIsDashedSixOnTwoOff) {
 }
 
 TEST(RenderPrimitives, WorkBitmapGrowsAndKeepsWhatWasDrawn) {
-  EnsureGuiApp();
   TWorkBitmap work(100, 50);
   work.Canvas().fillRect(0, 10, 100, 1, Qt::black);
   work.EnsureHeight(130);
@@ -248,7 +241,6 @@ TEST(RenderPrimitives, WorkBitmapGrowsAndKeepsWhatWasDrawn) {
 }
 
 TEST(RenderPrimitives, RunOnGuiThreadWaitsForTheApplicationThread) {
-  EnsureGuiApp();
   std::atomic<bool> done{false};
   std::thread::id ranOn;
   std::thread worker([&] {

@@ -5,8 +5,7 @@
 
 #include <QLocale>
 
-#include "fixtures.h"
-#include "gui_app.h"
+#include "support/render_fixtures.h"
 
 namespace fiscora {
 namespace {
@@ -18,7 +17,6 @@ using proto::ticket::TItemTypeEnum;
 class TicketImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureGuiApp();
     QLocale::setDefault(QLocale::c());
   }
 

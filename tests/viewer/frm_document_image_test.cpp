@@ -12,23 +12,13 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
-#include "../render/fixtures.h"
 #include "lang/translate.h"
 #include "render/ticket_image.h"
+#include "support/render_fixtures.h"
 #include "widgets/ui_text.h"
 
 namespace fiscora {
 namespace {
-
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "fiscora_viewer_tests";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-  }
-}
 
 struct TFakePermissions : IPermissionRequester {
   std::vector<std::vector<std::string>> requests;
@@ -61,7 +51,6 @@ QImage Document(int w, int h) {
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApp();
     auto p = std::make_unique<TFakePermissions>();
     auto s = std::make_unique<TFakeShare>();
     permissions = p.get();

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/fiscora_types.h"
-#include "sim_test_client.h"
+#include "support/sim_test_client.h"
 
 namespace fiscora::sim::test {
 namespace {

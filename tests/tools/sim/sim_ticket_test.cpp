@@ -13,7 +13,7 @@
 #include "model/json_mapping.h"
 #include "model/proto/report.h"
 #include "model/proto/ticket.h"
-#include "sim_test_client.h"
+#include "support/sim_test_client.h"
 
 namespace fiscora::sim::test {
 namespace {
