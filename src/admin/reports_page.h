@@ -4,9 +4,8 @@
 // deposits and withdrawals. Still to come, but for its register-id field, which a
 // register shown on the registers page fills.
 
+#include "widgets/digits_edit.h"
 #include "widgets/page.h"
-
-class QLineEdit;
 
 namespace fiscora {
 
@@ -15,13 +14,12 @@ class TReportsPage : public TPage {
  public:
   explicit TReportsPage(IPageHost& host, QWidget* parent = nullptr);
 
-  void RetranslateUi() override;
   void RegisterShown(const std::string& ofd_id) override;
 
-  QLineEdit* edReportKkmOfdId() const { return edReportKkmOfdId_; }
+  TRegisterIdEdit* edReportKkmOfdId() const { return edReportKkmOfdId_; }
 
  private:
-  QLineEdit* edReportKkmOfdId_;
+  TRegisterIdEdit* edReportKkmOfdId_;
 };
 
 }  // namespace fiscora

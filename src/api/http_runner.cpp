@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -50,11 +51,12 @@ using json::FindKey;
 int64_t TimeoutMs(const Json* member, int64_t fallback_ms, const char* name) {
   if (member == nullptr) return fallback_ms;
   if (!member->is_number()) {
-    throw Failure{std::string("The request's \"") + name + "\" is not a number of seconds"};
+    throw std::invalid_argument(std::string("The request's \"") + name +
+                                "\" is not a number of seconds");
   }
   double seconds = member->get<double>();
   if (!std::isfinite(seconds) || seconds < 0 || seconds > kMaxTimeoutSeconds) {
-    throw Failure{std::string("The request's \"") + name + "\" is out of range"};
+    throw std::invalid_argument(std::string("The request's \"") + name + "\" is out of range");
   }
   return static_cast<int64_t>(std::llround(seconds * 1000));
 }
@@ -287,10 +289,7 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
   const Json body = *FindKey(descriptor, "body");
   if (!body.is_object()) throw Failure{"The request's \"body\" is not a JSON object"};
 
-  const int64_t connection_ms = TimeoutMs(FindKey(descriptor, "ConnectionTimeout"),
-                                          kDefaultConnectionMs, "ConnectionTimeout");
-  const int64_t response_ms =
-      TimeoutMs(FindKey(descriptor, "ResponseTimeout"), kDefaultResponseMs, "ResponseTimeout");
+  const auto [connection_ms, response_ms] = ReadTimeouts(descriptor);
 
   // Request headers: ours first, the caller's replacing any of the same name.
   std::vector<std::pair<std::string, std::string>> header_lines = {
@@ -472,6 +471,13 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
 }
 
 }  // namespace
+
+THttpTimeouts ReadTimeouts(const Json& descriptor) {
+  return {TimeoutMs(json::FindKey(descriptor, "ConnectionTimeout"), kDefaultConnectionMs,
+                    "ConnectionTimeout"),
+          TimeoutMs(json::FindKey(descriptor, "ResponseTimeout"), kDefaultResponseMs,
+                    "ResponseTimeout")};
+}
 
 void ExecuteHTTPRequest(Json& descriptor, TCustomHTTPResponse& response) {
   try {

@@ -6,22 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/settings_rules.h"
+#include "widgets/digits_edit.h"
 #include "widgets/ui_text.h"
 
 namespace fiscora {
-
-namespace {
-
-QValidator* DigitsOnly(QObject* parent) {
-  return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
-}
-
-}  // namespace
 
 TFiscoraSettingsPage::TFiscoraSettingsPage(IPageHost& host, QWidget* parent)
     : TPage(host, "tabFiscoraSettings", "Настройки кассового ядра", parent) {
@@ -56,11 +48,9 @@ TFiscoraSettingsPage::TFiscoraSettingsPage(IPageHost& host, QWidget* parent)
   edFiscoraHost->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
   auto* separator = new QLabel(QStringLiteral(":"), gbConnection);  // not a word to translate
   separator->setObjectName(QStringLiteral("lblPortSeparator"));
-  edFiscoraPort = new QLineEdit(QString::fromLatin1(kDefaultPort), gbConnection);
-  edFiscoraPort->setObjectName(QStringLiteral("edFiscoraPort"));
+  edFiscoraPort = new TDigitsEdit("edFiscoraPort", gbConnection);
+  edFiscoraPort->setText(QString::fromLatin1(kDefaultPort));
   edFiscoraPort->setFixedWidth(57);
-  edFiscoraPort->setValidator(DigitsOnly(edFiscoraPort));
-  edFiscoraPort->setInputMethodHints(Qt::ImhDigitsOnly);
   row->addWidget(cbHTTPScheme);
   row->addWidget(edFiscoraHost, 1);
   row->addWidget(separator);
@@ -70,10 +60,8 @@ TFiscoraSettingsPage::TFiscoraSettingsPage(IPageHost& host, QWidget* parent)
   gbAccessPin = new QGroupBox(content);
   gbAccessPin->setObjectName(QStringLiteral("gbAccessPin"));
   auto* pin_row = new QHBoxLayout(gbAccessPin);
-  edAccessPin = new QLineEdit(gbAccessPin);
-  edAccessPin->setObjectName(QStringLiteral("edAccessPin"));
+  edAccessPin = new TDigitsEdit("edAccessPin", gbAccessPin);
   edAccessPin->setEchoMode(QLineEdit::Password);
-  edAccessPin->setValidator(DigitsOnly(edAccessPin));
   edAccessPin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData |
                                    Qt::ImhNoPredictiveText);
   pin_row->addWidget(edAccessPin);

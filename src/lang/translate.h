@@ -6,7 +6,9 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
+
+// Patterns from the pack ("Продаж: %d") are filled with FillPlaceholders.
+#include "common/placeholders.h"
 
 namespace fiscora {
 
@@ -23,14 +25,5 @@ using TLanguagePairs = std::map<std::string, std::string, std::less<>>;
 void ApplyLanguagePairs(TLanguagePairs pairs);
 // Removes the applied pack: every text shows its source form.
 void RemoveLanguagePairs();
-
-// What FillPlaceholders does with a placeholder that has no value left.
-enum class TMissingValue { Keep, Drop };
-
-// Fills the "%s" and "%d" placeholders of a (translated) pattern in order with the
-// given texts; "%%" is a percent sign. Never reads past the values, so a pattern
-// from a language pack cannot make it fail.
-std::string FillPlaceholders(std::string_view pattern, const std::vector<std::string>& values,
-                             TMissingValue missing);
 
 }  // namespace fiscora

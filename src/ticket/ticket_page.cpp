@@ -1,13 +1,10 @@
 #include "ticket/ticket_page.h"
 
-#include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "ticket/ticket_rules.h"
-#include "widgets/ui_text.h"
 
 namespace fiscora {
 
@@ -22,11 +19,7 @@ TTicketPage::TTicketPage(IPageHost& host, QWidget* parent)
   content->setObjectName(QStringLiteral("TicketContent"));
   auto* content_layout = new QVBoxLayout(content);
   content_layout->setContentsMargins(20, 4, 20, 4);
-  edTicketKkmOfdId_ = new QLineEdit(content);
-  edTicketKkmOfdId_->setObjectName(QStringLiteral("edTicketKkmOfdId"));
-  edTicketKkmOfdId_->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-  edTicketKkmOfdId_->setInputMethodHints(Qt::ImhDigitsOnly);
+  edTicketKkmOfdId_ = new TRegisterIdEdit("edTicketKkmOfdId", content);
   content_layout->addWidget(edTicketKkmOfdId_);
   content_layout->addStretch(1);
   vsbTicket_->setWidget(content);
@@ -34,12 +27,6 @@ TTicketPage::TTicketPage(IPageHost& host, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(vsbTicket_);
-  RetranslateUi();
-}
-
-void TTicketPage::RetranslateUi() {
-  edTicketKkmOfdId_->setAccessibleName(UiText("ID кассы:"));
-  edTicketKkmOfdId_->setPlaceholderText(edTicketKkmOfdId_->accessibleName());
 }
 
 void TTicketPage::RegisterShown(const std::string& ofd_id) {

@@ -7,9 +7,9 @@
 
 #include <functional>
 
+#include "widgets/digits_edit.h"
 #include "widgets/page.h"
 
-class QLineEdit;
 class QScrollArea;
 
 namespace fiscora {
@@ -19,7 +19,6 @@ class TTicketPage : public TPage {
  public:
   explicit TTicketPage(IPageHost& host, QWidget* parent = nullptr);
 
-  void RetranslateUi() override;
   void RegisterShown(const std::string& ofd_id) override;
 
   // Empties the ticket: run at window creation.
@@ -32,7 +31,7 @@ class TTicketPage : public TPage {
   void ScrollForKeyboard(const QWidget* focused);
 
   QScrollArea* vsbTicket() const { return vsbTicket_; }
-  QLineEdit* edTicketKkmOfdId() const { return edTicketKkmOfdId_; }
+  TRegisterIdEdit* edTicketKkmOfdId() const { return edTicketKkmOfdId_; }
 
  protected:
   // The blocks the keyboard scrolls to; set by the page once it builds them.
@@ -41,7 +40,7 @@ class TTicketPage : public TPage {
 
  private:
   QScrollArea* vsbTicket_;
-  QLineEdit* edTicketKkmOfdId_;
+  TRegisterIdEdit* edTicketKkmOfdId_;
 };
 
 }  // namespace fiscora

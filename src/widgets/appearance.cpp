@@ -76,7 +76,6 @@ QPushButton:disabled { background: #c3cedb; color: #eef2f7; }
 
 #mvMainMenu { background: white; }
 #MenuBand { background: #1f6fd1; }
-#MenuBandTitle { color: white; font-size: 18px; font-weight: bold; }
 #MenuShadow { background: rgba(0, 0, 0, 0.38); }
 #lbMainMenu { background: white; border: none; outline: none; font-weight: bold; font-size: 15px; }
 #lbMainMenu::item { border-bottom: 1px solid #edf0f4; padding-left: 10px; color: #1d2733; }

@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -27,7 +29,6 @@ using fiscora::TCustomHTTPResponse;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using fiscora::testing::TLoopbackServer;
 using fiscora::testing::TRawServer;
 using fiscora::testing::TTestCertificate;
@@ -222,24 +223,45 @@ TEST(HttpRunner, RefusedConnectionIsStatusZeroWithAMessage) {
   EXPECT_EQ(r.response_body, "untouched");
 }
 
+TEST(HttpRunner, TimeoutsAreGivenInSecondsWithTenAndTwentyByDefault) {
+  struct Case {
+    Json descriptor;
+    int64_t connection_ms, response_ms;
+  };
+  const Case cases[] = {
+      {Json::object(), 10000, 20000},
+      {{{"ConnectionTimeout", 3}}, 3000, 20000},
+      {{{"responsetimeout", 0.5}, {"CONNECTIONTIMEOUT", 1}}, 1000, 500},
+      {{{"ResponseTimeout", 0}}, 10000, 0},
+  };
+  for (const Case& c : cases) {
+    const fiscora::THttpTimeouts t = fiscora::ReadTimeouts(c.descriptor);
+    EXPECT_EQ(t.connection_ms, c.connection_ms) << c.descriptor;
+    EXPECT_EQ(t.response_ms, c.response_ms) << c.descriptor;
+  }
+  for (const Json& bad : {Json{{"ResponseTimeout", "5"}}, Json{{"ConnectionTimeout", -1}},
+                          Json{{"ConnectionTimeout", 86401}}})
+    EXPECT_THROW(fiscora::ReadTimeouts(bad), std::invalid_argument) << bad;
+}
+
 TEST(HttpRunner, SlowResponseTimesOut) {
+  // The answer is held back until the exchange has given up.
+  std::promise<void> gave_up;
+  std::shared_future<void> released = gave_up.get_future().share();
   TLoopbackServer<httplib::Server> srv;
-  srv.server.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+  srv.server.Post("/slow", [released](const httplib::Request&, httplib::Response& res) {
+    released.wait_for(std::chrono::seconds(10));
     res.set_content("late", "text/plain");
   });
   ASSERT_TRUE(srv.Start());
-  auto start = Clock::now();
   TCustomHTTPResponse r = Call({{"url", srv.Url("/slow")}, {"ResponseTimeout", 1}});
-  auto took = Clock::now() - start;
+  gave_up.set_value();
   EXPECT_EQ(r.status_code, 0);
-  EXPECT_NE(r.status_text.find("timed out"), std::string::npos) << r.status_text;
+  EXPECT_EQ(r.status_text, "Operation timed out: no response within 1000 milliseconds");
   EXPECT_EQ(r.response_body, "");
-  EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::milliseconds(3500));
 }
 
-TEST(HttpRunner, ConnectionTimeoutIsGivenInSeconds) {
+TEST(HttpRunner, AConnectionThatIsNeverAnsweredTimesOut) {
   // A listener that never accepts, its queue filled: further connection
   // attempts get no answer at all, as with an unreachable host.
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -256,17 +278,16 @@ TEST(HttpRunner, ConnectionTimeoutIsGivenInSeconds) {
     ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     fillers.push_back(f);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Once the first of them is connected, the queue is full.
+  pollfd first{fillers[0], POLLOUT, 0};
+  ASSERT_EQ(::poll(&first, 1, 2000), 1);
   const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/Ping";
-  auto start = Clock::now();
   TCustomHTTPResponse r = Call({{"url", url}, {"ConnectionTimeout", 1}, {"ResponseTimeout", 30}});
-  auto took = Clock::now() - start;
   for (int f : fillers) ::close(f);
   ::close(listener);
   EXPECT_EQ(r.status_code, 0);
   EXPECT_NE(r.status_text.find("Failed to connect"), std::string::npos) << r.status_text;
-  EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::milliseconds(3000));  // not the 10 s default
+  EXPECT_NE(r.status_text.find("Timeout was reached"), std::string::npos) << r.status_text;
 }
 
 TEST(HttpRunner, MalformedMembersFailBeforeAnythingIsSent) {

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -225,6 +226,21 @@ TEST_F(MainWindow, FreshWindowForgetsWhatWasTyped) {
   EXPECT_EQ(Find<QLineEdit>("edFiscoraPort")->text(), "8080");
   EXPECT_EQ(Find<QLineEdit>("edAccessPin")->text(), "");
   EXPECT_EQ(Find<QComboBox>("cbHTTPScheme")->currentIndex(), 0);
+}
+
+TEST_F(MainWindow, EveryNamedRuleOfTheStyleSheetHasItsWidget) {
+  // The selectors alone: the declarations between braces hold colours like #f1f4f8.
+  const QString selectors =
+      ui::StyleSheet().remove(QRegularExpression(QStringLiteral("\\{[^}]*\\}")));
+  const QRegularExpression named(QStringLiteral("#([A-Za-z_][A-Za-z0-9_]*)"));
+  int rules = 0;
+  for (const QRegularExpressionMatch& m : named.globalMatch(selectors)) {
+    ++rules;
+    const QString name = m.captured(1);
+    EXPECT_TRUE(window->objectName() == name || window->findChild<QWidget*>(name) != nullptr)
+        << "no widget named " << name.toStdString();
+  }
+  EXPECT_GT(rules, 10);
 }
 
 TEST_F(MainWindow, AShownRegisterFillsTheRegisterIdOfTheTicketAndReportPages) {
