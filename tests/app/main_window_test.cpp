@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include "admin/kkm_page.h"
@@ -214,6 +217,44 @@ TEST_F(MainWindow, SchemeSetsThePortAndTheCheckButtonFollowsTheFields) {
   host->setText("127.0.0.1");
   pin->clear();
   EXPECT_FALSE(check->isEnabled());
+}
+
+TEST_F(MainWindow, SettingsFieldsShowTheirTextsWhole) {
+  // A five-digit port with the cursor after it fits the port field's text area
+  // (inside border and padding, less the edit's own margin of 2 on each side), so
+  // the field does not scroll its first digit away.
+  auto* port = Find<QLineEdit>("edFiscoraPort");
+  port->setText("18931");
+  for (bool focused : {false, true}) {
+    if (focused) {
+      port->setFocus();
+      ASSERT_TRUE(WaitFor([&] { return port->hasFocus(); }));
+    }
+    QStyleOptionFrame frame;
+    frame.initFrom(port);
+    frame.lineWidth = port->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, port);
+    const QRect text_area = port->style()
+                                ->subElementRect(QStyle::SE_LineEditContents, &frame, port)
+                                .adjusted(2, 0, -2, 0);
+    EXPECT_GE(text_area.width(), port->fontMetrics().horizontalAdvance("18931") + 1)
+        << (focused ? "focused" : "not focused");
+  }
+
+  // Each scheme fits the text field of the scheme box, beside its arrow.
+  auto* scheme = Find<QComboBox>("cbHTTPScheme");
+  for (int i = 0; i < scheme->count(); ++i) {
+    scheme->setCurrentIndex(i);
+    QStyleOptionComboBox option;
+    option.initFrom(scheme);
+    option.editable = false;
+    option.frame = true;
+    option.currentText = scheme->currentText();
+    const QRect field = scheme->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, scheme);
+    // The label is drawn 1 in from each side of the field.
+    EXPECT_GE(field.width() - 2, scheme->fontMetrics().horizontalAdvance(scheme->currentText()))
+        << scheme->currentText().toStdString();
+  }
 }
 
 TEST_F(MainWindow, FreshWindowForgetsWhatWasTyped) {
