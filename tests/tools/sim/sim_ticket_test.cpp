@@ -802,13 +802,17 @@ TEST(SimPersistence, ALeftoverTemporaryFileIsRemovedAtStart) {
   const std::string path = TempPath("leftover.json");
   const ServerOptions o = WithFreshDataFile(path);
   {
+    SimFixture first(o);
+    ASSERT_TRUE(first.started()) << first.error();
+  }
+  {
     std::ofstream out(path + ".tmp");
-    out << "{\"format\": 2, \"ofds\": [";  // a save cut short
+    out << "{\"format\":2,\"state\":{\"ofds\":[";  // a save cut short
   }
   SimFixture sim(o);
   ASSERT_TRUE(sim.started()) << sim.error();
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-  EXPECT_EQ(sim.Admin("/Ping").code(), 0);
+  EXPECT_EQ(sim.Admin("/Ping").data().at("registers"), 3);
   std::filesystem::remove(path);
 }
 
