@@ -601,23 +601,41 @@ TEST_F(SimTicket, AutomaticWithdrawalEmptiesTheDrawerAtTheZReport) {
   EXPECT_DOUBLE_EQ(Register().get_cash_sum(), 0.0);
 }
 
-std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          (std::string("fiscora-sim-") + std::to_string(getpid()) + "-" + name))
-      .string();
-}
+// A data file path in the temporary folder. The file and its temporary sibling
+// are removed before and after the test, whatever its outcome.
+class TempDataFile {
+ public:
+  explicit TempDataFile(const char* name)
+      : path((std::filesystem::temp_directory_path() /
+              (std::string("fiscora-sim-") + std::to_string(getpid()) + "-" + name))
+                 .string()) {
+    Remove();
+  }
+  ~TempDataFile() { Remove(); }
+  TempDataFile(const TempDataFile&) = delete;
+  TempDataFile& operator=(const TempDataFile&) = delete;
 
-// Options of a service that keeps its state in `path`, which is removed first.
-ServerOptions WithFreshDataFile(const std::string& path) {
-  std::filesystem::remove(path);
+  const std::string path;
+
+ private:
+  void Remove() const {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove_all(path + ".tmp", ignored);
+  }
+};
+
+// Options of a service that keeps its state in `path`.
+ServerOptions WithDataFile(const std::string& path) {
   ServerOptions o = TestOptions();
   o.data_file = path;
   return o;
 }
 
 TEST(SimPersistence, StateSurvivesARestartWithTheDataFile) {
-  const std::string path = TempPath("state.json");
-  const ServerOptions o = WithFreshDataFile(path);
+  const TempDataFile file("state.json");
+  const std::string& path = file.path;
+  const ServerOptions o = WithDataFile(path);
   std::string fiscal_sign;
   {
     SimFixture sim(o);
@@ -655,11 +673,11 @@ TEST(SimPersistence, StateSurvivesARestartWithTheDataFile) {
                                                        proto::report::TReportTypeEnum::REPORT_X}));
     EXPECT_DOUBLE_EQ(MoneyOf(Row(x.data().at("body").at("total_resultList"), 2).at("sum")), 450.0);
   }
-  std::filesystem::remove(path);
 }
 
 TEST(SimPersistence, ADamagedDataFileStopsTheStartInsteadOfBeingOverwritten) {
-  const std::string path = TempPath("damaged.json");
+  const TempDataFile file("damaged.json");
+  const std::string& path = file.path;
   const std::string damaged[] = {
       "{\"ofds\": [",
       "",
@@ -672,9 +690,7 @@ TEST(SimPersistence, ADamagedDataFileStopsTheStartInsteadOfBeingOverwritten) {
       std::ofstream out(path, std::ios::binary);
       out << text;
     }
-    ServerOptions o = TestOptions();
-    o.data_file = path;
-    SimServer server(o);
+    SimServer server(WithDataFile(path));
     std::string error;
     EXPECT_FALSE(server.Start(error)) << text;
     EXPECT_NE(error.find("damaged"), std::string::npos) << error;
@@ -682,12 +698,12 @@ TEST(SimPersistence, ADamagedDataFileStopsTheStartInsteadOfBeingOverwritten) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               text);
   }
-  std::filesystem::remove(path);
 }
 
 TEST(SimPersistence, AFailedSaveIsReportedAndTheChangeIsNotKept) {
-  const std::string path = TempPath("blocked.json");
-  const ServerOptions o = WithFreshDataFile(path);
+  const TempDataFile file("blocked.json");
+  const std::string& path = file.path;
+  const ServerOptions o = WithDataFile(path);
   SimFixture sim(o);
   ASSERT_TRUE(sim.started()) << sim.error();
   // A folder where the temporary file should go makes the next save fail.
@@ -703,14 +719,14 @@ TEST(SimPersistence, AFailedSaveIsReportedAndTheChangeIsNotKept) {
 
   std::filesystem::remove_all(path + ".tmp");
   EXPECT_EQ(sim.Post("/MoneyPlacement", deposit).code(), 0);
-  std::filesystem::remove(path);
 }
 
 // A Z report drops the documents of the oldest shift and deleting a register
 // drops all of its documents; when that change cannot be saved, both stay.
 TEST(SimPersistence, AFailedSaveKeepsTheDocumentsItWouldHaveDropped) {
-  const std::string path = TempPath("dropped.json");
-  const ServerOptions o = WithFreshDataFile(path);
+  const TempDataFile file("dropped.json");
+  const std::string& path = file.path;
+  const ServerOptions o = WithDataFile(path);
   SimFixture sim(o);
   ASSERT_TRUE(sim.started()) << sim.error();
   const auto sale =
@@ -748,14 +764,13 @@ TEST(SimPersistence, AFailedSaveKeepsTheDocumentsItWouldHaveDropped) {
                              {"fr_shift_number", 2},
                              {"shift_document_number", 1}};
   EXPECT_EQ(sim.Post("/GetDocument", copy_of_shift_2).code(), 0);
-  std::filesystem::remove_all(path + ".tmp");
-  std::filesystem::remove(path);
 }
 
 // The data file of earlier versions: one indented document with the documents
 // inside the registers and the section sums as an object.
 TEST(SimPersistence, ADataFileOfTheFirstFormatIsStillRead) {
-  const std::string path = TempPath("first-format.json");
+  const TempDataFile file("first-format.json");
+  const std::string& path = file.path;
   {
     std::ofstream out(path);
     out << R"({
@@ -777,9 +792,7 @@ TEST(SimPersistence, ADataFileOfTheFirstFormatIsStillRead) {
  "last_vendor_serial": 0
 })";
   }
-  ServerOptions o = TestOptions();
-  o.data_file = path;
-  SimFixture sim(o);
+  SimFixture sim(WithDataFile(path));
   ASSERT_TRUE(sim.started()) << sim.error();
   const Reply copy = sim.PostRaw(
       "/GetDocument",
@@ -795,12 +808,12 @@ TEST(SimPersistence, ADataFileOfTheFirstFormatIsStillRead) {
   EXPECT_DOUBLE_EQ(MoneyOf(sections[0].at("operationsList")[0].at("sum")), 301.0);
   EXPECT_DOUBLE_EQ(MoneyOf(x.data().at("body").at("money_placementsList")[0].at("operations_sum")),
                    50.0);
-  std::filesystem::remove(path);
 }
 
 TEST(SimPersistence, ALeftoverTemporaryFileIsRemovedAtStart) {
-  const std::string path = TempPath("leftover.json");
-  const ServerOptions o = WithFreshDataFile(path);
+  const TempDataFile file("leftover.json");
+  const std::string& path = file.path;
+  const ServerOptions o = WithDataFile(path);
   {
     SimFixture first(o);
     ASSERT_TRUE(first.started()) << first.error();
@@ -813,7 +826,6 @@ TEST(SimPersistence, ALeftoverTemporaryFileIsRemovedAtStart) {
   ASSERT_TRUE(sim.started()) << sim.error();
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
   EXPECT_EQ(sim.Admin("/Ping").data().at("registers"), 3);
-  std::filesystem::remove(path);
 }
 
 }  // namespace
