@@ -547,19 +547,6 @@ void AppendQuoted(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void AppendStringValue(std::string& out, std::string_view s, bool utc) {
-  if (s.size() >= 5 && s.size() <= 25) {
-    const RecognizedDate date = RecognizeDate(s);
-    if (date.kind != DateKind::None) {
-      out += '"';
-      AppendJsonDateTime(out, date.value, utc);
-      out += '"';
-      return;
-    }
-  }
-  AppendQuoted(out, s);
-}
-
 void AppendNumber(std::string& out, double value) {
   if (!std::isfinite(value)) {
     throw ConversionError("Cannot write a non-finite number (NaN or infinity) as JSON");
@@ -687,13 +674,8 @@ void TextWriter::Value(const Json& value) {
       EndArray();
       return;
     case Json::value_t::string:
-      // Strings of a date form were made canonical (local time) when parsed, so in
-      // local mode they are written as they stand; UTC mode converts them.
-      if (utc_) {
-        AppendStringValue(out_, value.get_ref<const std::string&>(), true);
-      } else {
-        AppendQuoted(out_, value.get_ref<const std::string&>());
-      }
+      // An item name that looks like a date is still a name: never converted.
+      AppendQuoted(out_, value.get_ref<const std::string&>());
       return;
     case Json::value_t::boolean:
       Bool(value.get<bool>());
@@ -715,10 +697,10 @@ void TextWriter::Value(const Json& value) {
   }
 }
 
-std::string write(const Json& value, bool indented, bool utc) {
+std::string write(const Json& value, bool indented) {
   std::string out;
   out.reserve(256);
-  TextWriter w(out, indented, utc);
+  TextWriter w(out, indented, false);
   w.Value(value);
   return out;
 }

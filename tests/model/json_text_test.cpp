@@ -229,12 +229,10 @@ TEST(JsonReadTest, DateStringsAreStoredInCanonicalLocalText) {
   EXPECT_EQ(j["z"], "2024-08-01T08:00:00.000");
   EXPECT_EQ(j["bad"], "2024-13-01");
   EXPECT_EQ(j["word"], "tomorrow");
-  // Local mode writes the canonical texts as they stand; UTC mode converts them.
+  // Written as the canonical texts they now are.
   EXPECT_EQ(write(j), R"({"d":"2024-08-01","t":"12:30:00.000",)"
                       R"("dt":"2024-08-01T12:00:00.000","z":"2024-08-01T08:00:00.000",)"
                       R"("bad":"2024-13-01","word":"tomorrow"})");
-  EXPECT_EQ(write(j["dt"], false, true), R"("2024-08-01T10:00:00.000Z")");
-  EXPECT_EQ(write(j["z"], false, true), R"("2024-08-01T06:00:00.000Z")");
 }
 
 TEST(JsonWriteTest, CompactAndIndentedForms) {
