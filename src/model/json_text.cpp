@@ -570,6 +570,13 @@ void AppendNumber(std::string& out, double value) {
   std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
   while (n > 1 && digits[n - 1] == '0') --n;
   if (negative) out += '-';
+  // Values from 1.7976931348623151E308 up round to 1.79769313486232E308, above the
+  // largest double, which no reader accepts: write the largest double instead.
+  if (exponent == 308 &&
+      std::string_view(digits, static_cast<std::size_t>(n)) >= "179769313486232") {
+    out += "1.7976931348623157E308";
+    return;
+  }
   if (exponent >= -4 && exponent < 15) {
     if (exponent >= 0) {
       for (int i = 0; i <= exponent; ++i) out += i < n ? digits[i] : '0';

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "model/date_time.h"
@@ -215,6 +216,12 @@ TEST(KKMObjectTest, RegisterListReadsIntoRegistersAndWritesBackUnchangedInMeanin
             std::string::npos)
       << second_text;
   EXPECT_NE(second_text.find(R"("custom_data":null)"), std::string::npos);
+
+  // Custom data holding the largest double: read, saved as text and read again.
+  const auto third = json::FromText<TKKMObject>(R"({"custom_data":{"m":1.7976931348623157e308}})");
+  const auto copy_of_third = json::FromText<TKKMObject>(third.AsJSON(false, false));
+  EXPECT_EQ(copy_of_third.custom_data.value->at("m").get<double>(),
+            std::numeric_limits<double>::max());
 }
 
 TEST(KKMObjectTest, RegInfoAbsentStaysAbsent) {
