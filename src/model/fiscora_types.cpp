@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/date_time.h"
+#include "model/utf8.h"
 
 namespace fiscora {
 
@@ -33,17 +34,6 @@ bool ParseInt64(std::string_view text, int64_t& out) {
   }
   out = value;
   return true;
-}
-
-// Byte offset just after the first `count` UTF-8 characters, or npos.
-std::size_t SkipCharacters(std::string_view text, int count) {
-  std::size_t i = 0;
-  for (int n = 0; n < count; ++n) {
-    if (i >= text.size()) return std::string_view::npos;
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return i;
 }
 
 const char* const kResultCodeNames[] = {
@@ -137,7 +127,7 @@ const char* const kResultCodeNames[] = {
 }  // namespace
 
 DateTime ManufactureDateOf(std::string_view vendor_id) {
-  const std::size_t tail = SkipCharacters(vendor_id, 5);
+  const std::size_t tail = Utf8Offset(vendor_id, 5);
   int64_t ms = 0;
   if (tail == std::string_view::npos || !ParseInt64(vendor_id.substr(tail), ms)) return {};
   static const double first_day = EncodeDateTime(2021, 1, 1, 0, 0, 0, 0).value;
