@@ -145,6 +145,30 @@ DateTime TKKMObject::manufacture_date() const {
   return ManufactureDateOf(vendor_id);
 }
 
+TAnswerKind AnswerKindOf(const Json& responseData) {
+  if (!responseData.is_object()) return TAnswerKind::Other;
+  const Json* body = json::FindKey(responseData, "body");
+  // Keys of a ticket that neither a report nor a cash movement has.
+  static constexpr const char* kTicketKeys[] = {"itemsList",
+                                                "paymentsList",
+                                                "amounts",
+                                                "printed_ticket",
+                                                "printed_document_number_old",
+                                                "domain",
+                                                "extension_options",
+                                                "offline_ticket_number",
+                                                "ad_infosList"};
+  bool ticketBody = false;
+  if (body != nullptr && body->is_object()) {
+    for (const char* key : kTicketKeys)
+      ticketBody = ticketBody || json::FindKey(*body, key) != nullptr;
+  }
+  const Json* reportType = json::FindKey(responseData, "report_type");
+  if (reportType == nullptr) return ticketBody ? TAnswerKind::Ticket : TAnswerKind::Other;
+  const bool wholeNumber = reportType->is_number_integer() || reportType->is_number_unsigned();
+  return wholeNumber && !ticketBody ? TAnswerKind::Report : TAnswerKind::Other;
+}
+
 const char* ResultCodeName(int64_t code) {
   constexpr int64_t count = sizeof(kResultCodeNames) / sizeof(kResultCodeNames[0]);
   if (code < 0 || code >= count || kResultCodeNames[code] == nullptr) return "unknown_result";

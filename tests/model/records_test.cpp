@@ -340,6 +340,37 @@ TEST(ExtendedResponseTest, ReportResponseCarriesTypeAndPaymentTotals) {
       << text;
 }
 
+TEST(ExtendedResponseTest, AnswerKindIsToldBeforeDrawing) {
+  const struct {
+    const char* data;
+    TAnswerKind kind;
+  } cases[] = {
+      {R"({"fiscal_id":"1","body":{"operation":2,"itemsList":[],"amounts":{}}})",
+       TAnswerKind::Ticket},
+      {R"({"body":{"ItemsList":[]}})", TAnswerKind::Ticket},  // keys ignore case
+      {R"({"body":{"amounts":{"total":{"bills":5}}}})", TAnswerKind::Ticket},
+      {R"({"report_type":0,"body":{"shift_number":3,"taxesList":[]}})", TAnswerKind::Report},
+      {R"({"REPORT_TYPE":3,"body":{}})", TAnswerKind::Report},
+      {R"({"report_type":2})", TAnswerKind::Report},  // its missing body is told apart later
+      // A cash deposit: an answer of the shared shape with a movement as its body.
+      {R"({"command_type":6,"body":{"datetime":{},"operation":0,"sum":{"bills":500},)"
+       R"("fr_shift_number":3,"operator":{"code":1}}})",
+       TAnswerKind::Other},
+      // A report type beside a ticket body, or one that is not a whole number.
+      {R"({"report_type":0,"body":{"itemsList":[]}})", TAnswerKind::Other},
+      {R"({"report_type":"0","body":{}})", TAnswerKind::Other},
+      {R"({"report_type":null,"body":{}})", TAnswerKind::Other},
+      {R"({"report_type":1.5,"body":{}})", TAnswerKind::Other},
+      {R"({"fiscal_id":"1"})", TAnswerKind::Other},
+      {R"({"body":{"itemsList":[]},"x":1})", TAnswerKind::Ticket},
+      {R"({"body":[{"itemsList":[]}]})", TAnswerKind::Other},
+      {R"({})", TAnswerKind::Other},
+      {R"([{"report_type":0}])", TAnswerKind::Other},
+      {R"("report_not_found")", TAnswerKind::Other},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnswerKindOf(json::parse(c.data)), c.kind) << c.data;
+}
+
 TEST(ResultCodeTest, NamesFollowTheTableWithItsGap) {
   const struct {
     int64_t code;
