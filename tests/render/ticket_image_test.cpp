@@ -48,6 +48,23 @@ class TicketImageTest : public ::testing::Test {
     return bottom + 5;
   }
 
+  // A sale of `lines` commodities.
+  static proto::message::TRequest LongSale(int lines) {
+    proto::message::TRequest req = SaleRequest();
+    req.ticket.itemsList.clear();
+    for (int i = 0; i < lines; ++i) {
+      req.ticket.itemsList.push_back(
+          Commodity("Товар " + std::to_string(i + 1), 1000, Money(10), Money(10)));
+    }
+    return req;
+  }
+  // One advertisement row that ends the receipt.
+  static std::vector<proto::common::TTicketAd> LastLineAd() {
+    proto::common::TTicketAd ad;
+    ad.text = "ПОСЛЕДНЯЯ СТРОКА";
+    return {ad};
+  }
+
   // The cells of the first traced row whose first cell reads `first`.
   const TTracedBlock* RowStartingWith(const std::string& first) const {
     for (const TTracedBlock& b : trace) {
@@ -297,15 +314,7 @@ TEST_F(TicketImageTest, HeightGrowsWithTheItemLines) {
 }
 
 TEST_F(TicketImageTest, LongReceiptKeepsItsEnd) {
-  proto::message::TRequest req = SaleRequest();
-  req.ticket.itemsList.clear();
-  for (int i = 0; i < 300; ++i) {
-    req.ticket.itemsList.push_back(
-        Commodity("Товар " + std::to_string(i + 1), 1000, Money(10), Money(10)));
-  }
-  proto::common::TTicketAd ad;
-  ad.text = "ПОСЛЕДНЯЯ СТРОКА";
-  const std::vector<std::string> rows = Render(req, RegInfo(), {}, {ad});
+  const std::vector<std::string> rows = Render(LongSale(300), RegInfo(), {}, LastLineAd());
   EXPECT_TRUE(Contains(rows, "300. |  Товар 300"));
   EXPECT_TRUE(Contains(rows, "ВСЕГО ПОЗИЦИЙ: | 300"));
   ASSERT_GT(image.height(), 2000 * 5);
@@ -324,15 +333,8 @@ TEST_F(TicketImageTest, LongReceiptKeepsItsEnd) {
 // same receipt 4,096 dots wide would pass the size limit and is refused with a
 // message instead of taking the machine's memory.
 TEST_F(TicketImageTest, HugeReceiptsAreRefusedNotDrawn) {
-  proto::message::TRequest req = SaleRequest();
-  req.ticket.itemsList.clear();
-  for (int i = 0; i < 1000; ++i) {
-    req.ticket.itemsList.push_back(
-        Commodity("Товар " + std::to_string(i + 1), 1000, Money(10), Money(10)));
-  }
-  proto::common::TTicketAd ad;
-  ad.text = "ПОСЛЕДНЯЯ СТРОКА";
-  std::vector<std::string> rows = Render(req, RegInfo(), {}, {ad}, false, 576);
+  const proto::message::TRequest req = LongSale(1000);
+  std::vector<std::string> rows = Render(req, RegInfo(), {}, LastLineAd(), false, 576);
   ASSERT_TRUE(result.Drawn) << result.Message;
   EXPECT_TRUE(result.Message.empty());
   EXPECT_EQ(rows.back(), "ПОСЛЕДНЯЯ СТРОКА");
@@ -340,7 +342,7 @@ TEST_F(TicketImageTest, HugeReceiptsAreRefusedNotDrawn) {
   EXPECT_LE(static_cast<std::int64_t>(image.width()) * image.height(), kMaxDocumentPixels);
 
   image = QImage(10, 10, QImage::Format_RGB32);  // a previous document
-  rows = Render(req, RegInfo(), {}, {ad}, false, 4096);
+  rows = Render(req, RegInfo(), {}, LastLineAd(), false, 4096);
   EXPECT_FALSE(result.Drawn);
   EXPECT_TRUE(image.isNull());
   EXPECT_EQ(result.Message,
