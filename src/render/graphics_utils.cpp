@@ -279,17 +279,21 @@ int RowHeightCap(const TFieldRow& row, int lineLimit) {
   return maxH;
 }
 
-TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QRgb borderColor,
-                      int lineLimit) {
+namespace {
+
+// The measuring half of DrawFieldRow: lays out every cell (kept in laidOut for
+// drawing), writes the TextRects and returns the row height.
+int LayOutRow(TFieldRow& row, const QRectF& bounds, int lineLimit,
+              std::vector<std::unique_ptr<TCellLines>>& laidOut) {
   const double L = bounds.left();
   const double T = bounds.top();
-  const double R = bounds.right();
   const int maxH = RowHeightCap(row, std::max(1, lineLimit));
 
-  // Measuring: each cell's text rectangle is as tall as the row was after that
-  // cell was measured, so earlier cells keep their shorter rectangles. Amounts
-  // are never capped: their row grows rather than lose a digit.
-  std::vector<std::unique_ptr<TCellLines>> laidOut(row.size());
+  // Each cell's text rectangle is as tall as the row was after that cell was
+  // measured, so earlier cells keep their shorter rectangles. Amounts are never
+  // capped: their row grows rather than lose a digit.
+  laidOut.clear();
+  laidOut.resize(row.size());
   int rowH = 0;
   double x = 0;
   for (std::size_t i = 0; i < row.size(); ++i) {
@@ -311,9 +315,34 @@ TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QR
     f.TextRect = QRectF(rect.left(), rect.top(), rect.width(), rowH);
     x += f.Width;
   }
+  return rowH;
+}
+
+TRowRect RowRect(const QRectF& bounds, int rowH) {
+  TRowRect result;
+  result.Left = Trunc(bounds.left());
+  result.Top = Trunc(bounds.top());
+  result.Right = Trunc(bounds.right());
+  result.Bottom = result.Top + rowH;
+  return result;
+}
+
+}  // namespace
+
+TRowRect MeasureFieldRow(TFieldRow& row, const QRectF& bounds, int lineLimit) {
+  std::vector<std::unique_ptr<TCellLines>> laidOut;
+  return RowRect(bounds, LayOutRow(row, bounds, lineLimit, laidOut));
+}
+
+TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QRgb borderColor,
+                      int lineLimit) {
+  const double L = bounds.left();
+  const double T = bounds.top();
+  std::vector<std::unique_ptr<TCellLines>> laidOut;
+  const int rowH = LayOutRow(row, bounds, lineLimit, laidOut);
 
   // Drawing.
-  x = 0;
+  double x = 0;
   for (std::size_t i = 0; i < row.size(); ++i) {
     TDrawableField& f = row[i];
     if (qAlpha(borderColor) != 0) {
@@ -334,13 +363,7 @@ TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QR
     }
     x += f.Width;
   }
-
-  TRowRect result;
-  result.Left = Trunc(L);
-  result.Top = Trunc(T);
-  result.Right = Trunc(R);
-  result.Bottom = result.Top + rowH;
-  return result;
+  return RowRect(bounds, rowH);
 }
 
 void DrawSeparator(QPainter& canvas, int width, int y) {
@@ -435,14 +458,29 @@ bool TWorkBitmap::CropInto(QImage& target, int height) {
   return !target.isNull() || height == 0;
 }
 
+TDocumentCanvas::TDocumentCanvas(int width) : FWidth(std::max(1, width)) {}
+
 TDocumentCanvas::TDocumentCanvas(int width, int workHeight, TRenderTrace* trace)
-    : FWork(width, workHeight), FTrace(trace) {}
+    : FWidth(std::max(1, width)),
+      FWork(std::make_unique<TWorkBitmap>(FWidth, workHeight)),
+      FTrace(trace) {}
+
+bool TDocumentCanvas::Room(int y) {
+  if (FTooLarge || (FWork && FWork->TooLarge())) return false;
+  if (y > MaxDocumentHeight(FWidth)) FTooLarge = true;
+  return !FTooLarge;
+}
 
 int TDocumentCanvas::DrawRow(TFieldRow& row, int lineLimit) {
-  if (!FWork.EnsureHeight(FCursor + RowHeightCap(row, lineLimit) + 1)) return 0;
-  const QRectF bounds(QPointF(FLeftOffset, FCursor),
-                      QPointF(FWork.Width() - FLeftOffset, FWork.Height()));
-  const TRowRect r = DrawFieldRow(row, FWork.Canvas(), bounds, 0x00000000u, lineLimit);
+  if (TooLarge()) return 0;
+  const QRectF bounds(QPointF(FLeftOffset, FCursor), QPointF(FWidth - FLeftOffset, FCursor));
+  if (!FWork) {
+    const int height = MeasureFieldRow(row, bounds, lineLimit).Height();
+    return Room(FCursor + height) ? height : 0;
+  }
+  // Drawing follows a measuring pass that found the whole document in bounds,
+  // on a bitmap of exactly its height.
+  const TRowRect r = DrawFieldRow(row, FWork->Canvas(), bounds, 0x00000000u, lineLimit);
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Top = FCursor;
@@ -464,8 +502,8 @@ int TDocumentCanvas::DrawRow(TFieldRow& row, int lineLimit) {
 }
 
 void TDocumentCanvas::Separator() {
-  if (!FWork.EnsureHeight(FCursor + 2)) return;
-  DrawSeparator(FWork.Canvas(), FWork.Width(), FCursor);
+  if (!FWork || TooLarge()) return;
+  DrawSeparator(FWork->Canvas(), FWidth, FCursor);
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Kind = TTracedBlock::TKind::Separator;
@@ -475,9 +513,12 @@ void TDocumentCanvas::Separator() {
 }
 
 int TDocumentCanvas::QrCode(const std::string& content) {
-  // The code with its quiet zone is at most 80 % of the width tall.
-  if (!FWork.EnsureHeight(FCursor + FWork.Width() + 1)) return 0;
-  const int h = DrawVerificationQr(FWork.Canvas(), FWork.Width(), FCursor, content);
+  if (TooLarge()) return 0;
+  if (!FWork) {
+    const int side = PlaceQr(EncodeVerificationQr(content).Size, FWidth).Side;
+    return Room(FCursor + side) ? side : 0;
+  }
+  const int h = DrawVerificationQr(FWork->Canvas(), FWidth, FCursor, content);
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Kind = TTracedBlock::TKind::QrCode;
@@ -490,8 +531,22 @@ int TDocumentCanvas::QrCode(const std::string& content) {
 }
 
 TRenderResult TDocumentCanvas::Finish(QImage& target) {
-  if (FWork.CropInto(target, FCursor)) return {};
-  return TRenderResult{false, DocumentTooLargeMessage(FWork.Width())};
+  if (FWork && !FTooLarge && FWork->CropInto(target, FCursor)) return {};
+  target = QImage();
+  return TRenderResult{false, DocumentTooLargeMessage(FWidth)};
+}
+
+TRenderResult RenderDocument(QImage& target, int width, TRenderTrace* trace,
+                             const std::function<void(TDocumentCanvas&)>& layout) {
+  TDocumentCanvas measuring(width);
+  layout(measuring);
+  if (measuring.TooLarge() || measuring.Cursor() > MaxDocumentHeight(measuring.Width())) {
+    target = QImage();
+    return TRenderResult{false, DocumentTooLargeMessage(measuring.Width())};
+  }
+  TDocumentCanvas drawing(width, measuring.Cursor(), trace);
+  layout(drawing);
+  return drawing.Finish(target);
 }
 
 // ---------------------------------------------------------------------------

@@ -123,6 +123,10 @@ int RoundHalfEven(double value);
 // the tallest cell font plus the vertical margins. 0 for an empty row.
 int RowHeightCap(const TFieldRow& row, int lineLimit);
 
+// Measures one row as DrawFieldRow does, writing each cell's TextRect, without
+// drawing it; returns the row rectangle.
+TRowRect MeasureFieldRow(TFieldRow& row, const QRectF& bounds, int lineLimit);
+
 // Measures and draws one row at (left, top) up to right; writes each cell's
 // TextRect and returns the row rectangle (Bottom = Top + row height). Frames are
 // stroked with borderColor (a fully transparent colour draws none).
@@ -137,9 +141,9 @@ TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QR
 // Dashed separator across the whole width at y: stroke 2, 6 pixels on, 2 off.
 void DrawSeparator(QPainter& canvas, int width, int y);
 
-// The oversized bitmap a document is drawn on. It grows downwards (keeping what is
-// drawn) when a document needs more room than it started with, so long documents
-// keep their end, up to kMaxDocumentPixels: past that it refuses to grow.
+// The bitmap a document is drawn on. RenderDocument makes it exactly as tall as
+// the measured document; asked for more room (a crop below its end) it grows
+// downwards, keeping what is drawn, up to kMaxDocumentPixels and no further.
 class TWorkBitmap {
  public:
   // Starts at the given height, or lower when that would pass the limit.
@@ -187,19 +191,22 @@ struct TTracedBlock {
 };
 using TRenderTrace = std::vector<TTracedBlock>;
 
-// Builds rows on a work bitmap and keeps the vertical cursor.
+// Builds rows and keeps the vertical cursor. A measuring canvas lays rows out
+// and moves the cursor without drawing, and stops once the document would pass
+// kMaxDocumentPixels; a drawing canvas draws them on a work bitmap.
 class TDocumentCanvas {
  public:
+  // Measuring.
+  explicit TDocumentCanvas(int width);
+  // Drawing, on a work bitmap that starts workHeight tall.
   TDocumentCanvas(int width, int workHeight, TRenderTrace* trace = nullptr);
 
-  int Width() const { return FWork.Width(); }
+  int Width() const { return FWidth; }
   int Cursor() const { return FCursor; }
-  // The document has outgrown kMaxDocumentPixels; nothing more is drawn.
-  bool TooLarge() const { return FWork.TooLarge(); }
+  // The document has outgrown kMaxDocumentPixels; nothing more is laid out.
+  bool TooLarge() const { return FTooLarge || (FWork && FWork->TooLarge()); }
   void Advance(int dy) { FCursor += dy; }
   void SetLeftOffset(int offset) { FLeftOffset = offset; }
-  QPainter& Canvas() { return FWork.Canvas(); }
-  TWorkBitmap& Work() { return FWork; }
 
   // Draws a row at the cursor and returns its height (the cursor does not move).
   int DrawRow(TFieldRow& row, int lineLimit = 4);
@@ -216,11 +223,24 @@ class TDocumentCanvas {
   TRenderResult Finish(QImage& target);
 
  private:
-  TWorkBitmap FWork;
+  // Whether a document down to y stays within kMaxDocumentPixels; once it does
+  // not, the canvas is TooLarge() and lays out nothing more.
+  bool Room(int y);
+
+  int FWidth;
+  std::unique_ptr<TWorkBitmap> FWork;  // none while measuring
+  bool FTooLarge = false;
   TRenderTrace* FTrace = nullptr;
   int FCursor = 5;
   int FLeftOffset = 1;
 };
+
+// Renders a document whose rows `layout` puts on a canvas: first on a measuring
+// canvas, which learns the height and refuses a document that would pass
+// kMaxDocumentPixels before any bitmap is made, then on a bitmap of exactly that
+// height, which ends in target. `layout` must lay out the same rows both times.
+TRenderResult RenderDocument(QImage& target, int width, TRenderTrace* trace,
+                             const std::function<void(TDocumentCanvas&)>& layout);
 
 // Number and date formats. The decimal separator and the time separator follow
 // the process locale (QLocale()).

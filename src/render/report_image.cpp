@@ -83,9 +83,8 @@ void Set(TDrawableField& cell, int width, TTextAlign horz, std::string text, boo
   cell.ShrinkToFit = amount;
 }
 
-TRenderResult DrawZX(QImage& ResBitmap, const proto::report::TZXReport& r, int type, bool isCopy,
-                     int W, const proto::service::TRegInfo& reg, TRenderTrace* trace) {
-  TDocumentCanvas doc(W, 2000, trace);
+void LayOutZX(TDocumentCanvas& doc, const proto::report::TZXReport& r, int type, bool isCopy, int W,
+              const proto::service::TRegInfo& reg) {
   const auto margins = std::make_shared<const TBounds>(TBounds{2, 2, 2, 2});
   TFieldRow row = HeaderRow(W, 18, margins);
   DrawRegistration(doc, row, reg);
@@ -170,13 +169,11 @@ TRenderResult DrawZX(QImage& ResBitmap, const proto::report::TZXReport& r, int t
   doc.Advance(5);
   doc.Separator();
   doc.Advance(5);
-  return doc.Finish(ResBitmap);
 }
 
-TRenderResult DrawCustom(QImage& ResBitmap, const proto::report::TZXReport& r, int type, int W,
-                         const proto::service::TRegInfo& reg, TRenderTrace* trace) {
+void LayOutCustom(TDocumentCanvas& doc, const proto::report::TZXReport& r, int type, int W,
+                  const proto::service::TRegInfo& reg) {
   constexpr int kFontSize = 16;
-  TDocumentCanvas doc(W, 3000, trace);
   const auto margins = std::make_shared<const TBounds>(TBounds{2, 2, 2, 2});
   TFieldRow row = HeaderRow(W, kFontSize, margins);
   DrawRegistration(doc, row, reg);
@@ -213,7 +210,6 @@ TRenderResult DrawCustom(QImage& ResBitmap, const proto::report::TZXReport& r, i
   }
   doc.Separator();
   doc.Advance(5);
-  return doc.Finish(ResBitmap);
 }
 
 }  // namespace
@@ -226,7 +222,9 @@ TRenderResult BuildZXReportImage(QImage& ResBitmap, const proto::report::TZXRepo
   const int W = bmpWidth > 0 ? bmpWidth : kDefaultDocumentWidth;
   TRenderResult result;
   RunOnGuiThread([&] {
-    result = DrawZX(ResBitmap, report, ReportType, isCopy, W, RegInfoOrEmpty(Reg_Info), trace);
+    result = RenderDocument(ResBitmap, W, trace, [&](TDocumentCanvas& doc) {
+      LayOutZX(doc, report, ReportType, isCopy, W, RegInfoOrEmpty(Reg_Info));
+    });
   });
   return result;
 }
@@ -238,7 +236,9 @@ TRenderResult BuildCustomReportImage(
   const int W = bmpWidth > 0 ? bmpWidth : kDefaultDocumentWidth;
   TRenderResult result;
   RunOnGuiThread([&] {
-    result = DrawCustom(ResBitmap, report, ReportType, W, RegInfoOrEmpty(Reg_Info), trace);
+    result = RenderDocument(ResBitmap, W, trace, [&](TDocumentCanvas& doc) {
+      LayOutCustom(doc, report, ReportType, W, RegInfoOrEmpty(Reg_Info));
+    });
   });
   return result;
 }

@@ -54,15 +54,13 @@ void SetCell(TDrawableField& cell, int width, TTextAlign horz, std::string text,
   cell.ShrinkToFit = amount;
 }
 
-TRenderResult DrawTicket(QImage& ResBitmap, const proto::ticket::TTicketRequest& t, bool isCopy,
-                         int W, const std::optional<proto::service::TRegInfo>& Reg_Info,
-                         const TVATCertificate& vat,
-                         const std::vector<proto::common::TTicketAd>& ads_info,
-                         TRenderTrace* trace) {
+void LayOutTicket(TDocumentCanvas& doc, const proto::ticket::TTicketRequest& t, bool isCopy, int W,
+                  const std::optional<proto::service::TRegInfo>& Reg_Info,
+                  const TVATCertificate& vat,
+                  const std::vector<proto::common::TTicketAd>& ads_info) {
   const proto::service::TRegInfo& reg = RegInfoOrEmpty(Reg_Info);
   const std::string sign = TicketFiscalSign(t);
 
-  TDocumentCanvas doc(W, 2000, trace);
   const auto margins = std::make_shared<const TBounds>(TBounds{2, 2, 2, 2});
   const TTextSettings base = BaseTextSettings(18);
 
@@ -243,7 +241,6 @@ TRenderResult DrawTicket(QImage& ResBitmap, const proto::ticket::TTicketRequest&
     doc.Row(row, 0, 6);
   }
   doc.Advance(5);
-  return doc.Finish(ResBitmap);
 }
 
 }  // namespace
@@ -270,8 +267,9 @@ TRenderResult BuildTicketImage(QImage& ResBitmap, const proto::message::TRequest
   const int W = bmpWidth > 0 ? bmpWidth : kDefaultDocumentWidth;
   TRenderResult result;
   RunOnGuiThread([&] {
-    result = DrawTicket(ResBitmap, Request.ticket, isCopy, W, Reg_Info, Vat_Certificate, ads_info,
-                        trace);
+    result = RenderDocument(ResBitmap, W, trace, [&](TDocumentCanvas& doc) {
+      LayOutTicket(doc, Request.ticket, isCopy, W, Reg_Info, Vat_Certificate, ads_info);
+    });
   });
   return result;
 }

@@ -368,6 +368,38 @@ TEST(RenderPrimitives, WorkBitmapGrowsAndKeepsWhatWasDrawn) {
   EXPECT_EQ(out.pixel(5, 60), qRgb(255, 255, 255));
 }
 
+// A document is laid out once to learn its height; one that would pass the
+// size limit is refused there, before any bitmap is made, and the rest is drawn
+// on a bitmap of exactly its height.
+TEST(RenderPrimitives, DocumentsPastTheSizeLimitAreRefusedBeforeDrawing) {
+  EnsureGuiApp();
+  const int tallest = static_cast<int>(kMaxDocumentPixels / 380);  // 176,602
+  const struct {
+    int height;
+    bool drawn;
+    int passes;
+  } cases[] = {{1000, true, 2}, {tallest + 1, false, 1}, {tallest * 2, false, 1}};
+  for (const auto& c : cases) {
+    int passes = 0;
+    QImage image(10, 10, QImage::Format_RGB32);
+    const TRenderResult r = RenderDocument(image, 380, nullptr, [&](TDocumentCanvas& doc) {
+      ++passes;
+      doc.Advance(c.height - doc.Cursor());
+    });
+    EXPECT_EQ(r.Drawn, c.drawn) << c.height;
+    EXPECT_EQ(passes, c.passes) << c.height;
+    if (c.drawn) {
+      EXPECT_TRUE(r.Message.empty());
+      EXPECT_EQ(image.size(), QSize(380, c.height));
+    } else {
+      EXPECT_TRUE(image.isNull());
+      EXPECT_EQ(r.Message, DocumentTooLargeMessage(380));
+      EXPECT_NE(r.Message.find("380"), std::string::npos);
+      EXPECT_NE(r.Message.find(std::to_string(tallest)), std::string::npos);
+    }
+  }
+}
+
 TEST(RenderPrimitives, RunOnGuiThreadWaitsForTheApplicationThread) {
   EnsureGuiApp();
   std::atomic<bool> done{false};

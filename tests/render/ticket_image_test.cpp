@@ -331,7 +331,7 @@ TEST_F(TicketImageTest, LongReceiptKeepsItsEnd) {
 
 // A receipt of 1,000 lines at 576 dots is a real document and renders whole; the
 // same receipt 4,096 dots wide would pass the size limit and is refused with a
-// message instead of taking the machine's memory.
+// message, before any bitmap is made, instead of taking the machine's memory.
 TEST_F(TicketImageTest, HugeReceiptsAreRefusedNotDrawn) {
   const proto::message::TRequest req = LongSale(1000);
   std::vector<std::string> rows = Render(req, RegInfo(), {}, LastLineAd(), false, 576);
@@ -348,7 +348,7 @@ TEST_F(TicketImageTest, HugeReceiptsAreRefusedNotDrawn) {
   EXPECT_EQ(result.Message,
             "Документ слишком велик для показа: при ширине 4096 точек его высота превысила бы "
             "16384 точек.");
-  EXPECT_NE(rows.back(), "ПОСЛЕДНЯЯ СТРОКА");  // drawing stopped at the limit
+  EXPECT_TRUE(rows.empty());  // refused before anything was drawn
 }
 
 // Every digit of an amount shows, however large; long signs and marking codes
