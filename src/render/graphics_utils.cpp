@@ -37,13 +37,15 @@ QString RegisterFace(const char* resource) {
   return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
 }
 
+// Registered once per application object (its font database goes with it).
 const TDocumentFaces& DocumentFaces() {
   static TDocumentFaces faces;
-  static bool loaded = false;
-  if (!loaded && QCoreApplication::instance() != nullptr) {
+  static const QCoreApplication* registeredWith = nullptr;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && app != registeredWith) {
     faces.Main = RegisterFace(kMainFace);
     faces.Fallback = RegisterFace(kFallbackFace);
-    loaded = true;
+    registeredWith = app;
   }
   return faces;
 }
