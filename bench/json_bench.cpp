@@ -184,12 +184,54 @@ void BM_NlohmannParseWideObject(benchmark::State& state) {
   }
 }
 
+// 20,000 date-time texts in the forms the service sends: every one is recognised
+// (calendar check, zone conversion for "Z" and offsets) while parsing, then the
+// values are written back in their 23-character form.
+struct TDateList {
+  std::vector<fiscora::DateTime> at;
+  FISCORA_JSON_MEMBERS(TDateList, FJ_FIELD(at))
+};
+
+const std::string& DateTexts() {
+  static const std::string text = [] {
+    static const char* const kSuffix[] = {"", ".250", "Z", "+05:00"};
+    std::string t = "{\"at\":[";
+    char buf[40];
+    for (int i = 0; i < 20000; ++i) {
+      std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02dT%02d:%02d:%02d%s\"", 1990 + i % 60,
+                    1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60, kSuffix[i % 4]);
+      if (i > 0) t += ',';
+      t += buf;
+    }
+    return t + "]}";
+  }();
+  return text;
+}
+
+void BM_DateTexts(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto list = fiscora::json::FromText<TDateList>(DateTexts());
+    std::string out = fiscora::json::ToText(list);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void BM_NlohmannDateTexts(benchmark::State& state) {
+  for (auto _ : state) {
+    const Json j = Json::parse(DateTexts());
+    std::string out = j.dump();
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 BENCHMARK(BM_ReadRegisters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRegisters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWideObject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannParseWideObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DateTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannDateTexts)->Unit(benchmark::kMillisecond);
 
 // Console output as usual, keeping each benchmark's time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -242,6 +284,11 @@ int main(int argc, char** argv) {
   if (wide > 0) {
     std::printf("wide object ratio (20,000 keys / nlohmann parse): %.3f\n",
                 reporter.Time("BM_ParseWideObject") / wide);
+  }
+  const double dates = reporter.Time("BM_NlohmannDateTexts");
+  if (dates > 0) {
+    std::printf("date-time ratio (20,000 dates read and written / nlohmann parse and dump): %.2f\n",
+                reporter.Time("BM_DateTexts") / dates);
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "model/json_mapping.h"
 #include "model/json_text.h"
+#include "model/utf8.h"
 
 namespace fiscora {
 
@@ -92,51 +93,11 @@ std::string ParameterText(const Json& value) {
   return json::write(value);
 }
 
-// Replaces every malformed UTF-8 sequence with U+FFFD; drops a leading BOM.
-std::string AsUtf8(const std::string& in) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(in.size());
-  size_t i = 0;
-  if (in.size() >= 3 && in.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
-  while (i < in.size()) {
-    unsigned char c = byte(i);
-    size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (c < 0x80) {
-      len = 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // Take the longest valid prefix; a broken sequence becomes one U+FFFD.
-    size_t k = 1;
-    for (; k < len && i + k < in.size(); ++k) {
-      unsigned char b = byte(i + k);
-      unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-      if (b < min || b > max) break;
-    }
-    if (k == len) {
-      out.append(in, i, len);
-    } else {
-      out += kReplacement;
-    }
-    i += k;
-  }
-  return out;
+// The response content as UTF-8: every malformed sequence becomes U+FFFD and a
+// leading byte-order mark is dropped.
+std::string AsUtf8(std::string_view in) {
+  if (in.substr(0, 3) == "\xEF\xBB\xBF") in.remove_prefix(3);
+  return SanitizeUtf8(in);
 }
 
 struct CurlSlist {

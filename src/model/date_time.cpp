@@ -16,36 +16,20 @@ constexpr int64_t kUnixEpochDays = 25569;
 constexpr double kFirstDay = -693593;
 constexpr double kEndDay = 2958466;
 
-bool IsLeap(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
+namespace chr = std::chrono;
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+int64_t DaysFromCivil(int y, int m, int d) {
+  const chr::year_month_day ymd{chr::year{y}, chr::month{static_cast<unsigned>(m)},
+                                chr::day{static_cast<unsigned>(d)}};
+  return chr::sys_days{ymd}.time_since_epoch().count();
 }
 
 void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yy + (m <= 2));
+  const chr::year_month_day ymd{chr::sys_days{chr::days{z}}};
+  y = static_cast<int>(ymd.year());
+  m = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  d = static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
 struct Parts {
@@ -54,13 +38,15 @@ struct Parts {
 
 Parts Decode(DateTime v) {
   // Before 1899-12-30 the fraction still counts forwards from midnight of the
-  // (negative) day: -1.25 is 1899-12-29 06:00.
+  // (negative) day: -1.25 is 1899-12-29 06:00. A time of day that rounds up to
+  // midnight is the start of the next day, whatever the sign: -1.9999999999
+  // (1899-12-29 23:59:59.99999) is 1899-12-30 00:00.
   double whole = std::trunc(v.value);
   int64_t ms_of_day = std::llround(std::fabs(v.value - whole) * kMsPerDay);
   int64_t days = static_cast<int64_t>(whole);
   if (ms_of_day >= static_cast<int64_t>(kMsPerDay)) {
     ms_of_day -= static_cast<int64_t>(kMsPerDay);
-    days += v.value < 0 ? -1 : 1;
+    days += 1;
   }
   Parts p{};
   CivilFromDays(days - kUnixEpochDays, p.year, p.month, p.day);
@@ -73,9 +59,7 @@ Parts Decode(DateTime v) {
 
 // Seconds since the Unix epoch of the parts read as UTC, plus their milliseconds.
 int64_t UnixSeconds(const Parts& p) {
-  return DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) *
-             86400 +
-         p.hour * 3600 + p.minute * 60 + p.second;
+  return DaysFromCivil(p.year, p.month, p.day) * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
 }
 
 // The moment `seconds` (+ `ms`) after the Unix epoch as local time or UTC; false
@@ -214,14 +198,15 @@ bool ParseTimePart(std::string_view s, std::size_t pos, bool after_date, int& h,
 
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms,
                        DateTime& out) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59 || ms < 0 || ms > 999) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 || ms > 999) {
     return false;
   }
-  const double days = static_cast<double>(
-      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-      kUnixEpochDays);
+  const chr::year_month_day ymd{chr::year{year}, chr::month{static_cast<unsigned>(month)},
+                                chr::day{static_cast<unsigned>(day)}};
+  if (!ymd.ok()) return false;  // February 30, April 31, February 29 of a common year
+  const double days =
+      static_cast<double>(chr::sys_days{ymd}.time_since_epoch().count() + kUnixEpochDays);
   const double time = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + ms) / kMsPerDay;
   out.value = days < 0 ? days - time : days + time;
   return true;
@@ -273,12 +258,16 @@ DateTime UtcToLocal(DateTime utc) {
   return FromUnix(UnixSeconds(p), p.ms, true, out) ? out : utc;
 }
 
-DateTime NowLocal() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+DateTime LocalDateTimeOf(std::chrono::system_clock::time_point moment) {
+  const auto since_epoch = chr::floor<chr::milliseconds>(moment.time_since_epoch());
+  const auto seconds = chr::floor<chr::seconds>(since_epoch);
   DateTime out;
-  FromUnix(ms / 1000, static_cast<int>(ms % 1000), true, out);
+  FromUnix(seconds.count(), static_cast<int>((since_epoch - seconds).count()), true, out);
   return out;
+}
+
+DateTime NowLocal() {
+  return LocalDateTimeOf(chr::system_clock::now());
 }
 
 void AppendJsonDateTime(std::string& out, DateTime value, bool utc) {

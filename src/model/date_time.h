@@ -4,6 +4,7 @@
 // fraction (see DateTime in json_types.h), their JSON text form and the rules by
 // which strings in parsed JSON are recognised as dates.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ void DecodeDateTime(DateTime value, int& year, int& month, int& day, int& hour, 
 // respected, daylight saving included).
 DateTime LocalToUtc(DateTime local);
 DateTime UtcToLocal(DateTime utc);
+// The local date-time of a moment of the system clock (to the millisecond), and
+// of the present moment.
+DateTime LocalDateTimeOf(std::chrono::system_clock::time_point moment);
 DateTime NowLocal();
 
 // "2024-08-01T12:34:56.789" (23 characters). With `utc` the value is taken as

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/date_time.h"
+#include "model/utf8.h"
 
 namespace fiscora {
 
@@ -33,17 +34,6 @@ bool ParseInt64(std::string_view text, int64_t& out) {
   }
   out = value;
   return true;
-}
-
-// Byte offset just after the first `count` UTF-8 characters, or npos.
-std::size_t SkipCharacters(std::string_view text, int count) {
-  std::size_t i = 0;
-  for (int n = 0; n < count; ++n) {
-    if (i >= text.size()) return std::string_view::npos;
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return i;
 }
 
 const char* const kResultCodeNames[] = {
@@ -137,7 +127,7 @@ const char* const kResultCodeNames[] = {
 }  // namespace
 
 DateTime ManufactureDateOf(std::string_view vendor_id) {
-  const std::size_t tail = SkipCharacters(vendor_id, 5);
+  const std::size_t tail = Utf8Offset(vendor_id, 5);
   int64_t ms = 0;
   if (tail == std::string_view::npos || !ParseInt64(vendor_id.substr(tail), ms)) return {};
   static const double first_day = EncodeDateTime(2021, 1, 1, 0, 0, 0, 0).value;
@@ -153,6 +143,30 @@ DateTime ManufactureDateOf(std::string_view vendor_id) {
 
 DateTime TKKMObject::manufacture_date() const {
   return ManufactureDateOf(vendor_id);
+}
+
+TAnswerKind AnswerKindOf(const Json& responseData) {
+  if (!responseData.is_object()) return TAnswerKind::Other;
+  const Json* body = json::FindKey(responseData, "body");
+  // Keys of a ticket that neither a report nor a cash movement has.
+  static constexpr const char* kTicketKeys[] = {"itemsList",
+                                                "paymentsList",
+                                                "amounts",
+                                                "printed_ticket",
+                                                "printed_document_number_old",
+                                                "domain",
+                                                "extension_options",
+                                                "offline_ticket_number",
+                                                "ad_infosList"};
+  bool ticketBody = false;
+  if (body != nullptr && body->is_object()) {
+    for (const char* key : kTicketKeys)
+      ticketBody = ticketBody || json::FindKey(*body, key) != nullptr;
+  }
+  const Json* reportType = json::FindKey(responseData, "report_type");
+  if (reportType == nullptr) return ticketBody ? TAnswerKind::Ticket : TAnswerKind::Other;
+  const bool wholeNumber = reportType->is_number_integer() || reportType->is_number_unsigned();
+  return wholeNumber && !ticketBody ? TAnswerKind::Report : TAnswerKind::Other;
 }
 
 const char* ResultCodeName(int64_t code) {

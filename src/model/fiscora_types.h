@@ -254,6 +254,16 @@ struct TExtendedReportResponse : json::JsonMethods<TExtendedReportResponse, TExt
   FISCORA_JSON_MEMBERS(TExtendedReportResponse, FJ_FIELD(report_type), FJ_FIELD(total_payments))
 };
 
+// What kind of document a service answer carries, told from its "response_data"
+// object before anything is drawn from it. A ticket answer's "body" holds keys
+// that only a ticket has ("itemsList", "amounts", "paymentsList", ...) and the
+// answer has no "report_type"; a report answer has a whole-number "report_type"
+// and a "body" that is not a ticket. Everything else, a cash deposit or
+// withdrawal for one, is Other. Keys match ignoring ASCII case, as records read
+// them.
+enum class TAnswerKind { Other, Ticket, Report };
+TAnswerKind AnswerKindOf(const Json& responseData);
+
 // ---- The cash register ----
 
 // A virtual cash register of the service. The state that the register's own

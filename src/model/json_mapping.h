@@ -240,10 +240,10 @@ void WriteRecord(TextWriter& w, const T& obj) {
 // ---- building Json ----
 
 template <class T>
-Json RecordToJson(const T& obj);
+Json RecordToJson(const T& obj, bool utc);
 
 template <class V>
-Json ValueToJson(const V& v, std::string_view key) {
+Json ValueToJson(const V& v, std::string_view key, bool utc) {
   if constexpr (std::is_same_v<V, bool>) {
     return Json(v);
   } else if constexpr (std::is_enum_v<V>) {
@@ -261,18 +261,20 @@ Json ValueToJson(const V& v, std::string_view key) {
     return Json(v);
   } else if constexpr (std::is_same_v<V, DateTime>) {
     if (!IsValidDateTime(v)) ThrowInvalidDateTime(key, -1, v, false);
-    return Json(FormatJsonDateTime(v, false));
+    return Json(FormatJsonDateTime(v, utc));
   } else if constexpr (std::is_same_v<V, RawJson>) {
     return v.value ? parse(write(*v.value)) : Json(nullptr);
   } else if constexpr (IsOptional<V>::value) {
-    return v ? ValueToJson(*v, key) : Json(nullptr);
+    return v ? ValueToJson(*v, key, utc) : Json(nullptr);
   } else if constexpr (Mappable<V>) {
-    return RecordToJson(v);
+    return RecordToJson(v, utc);
   } else if constexpr (kIsStdArray<V> || kIsVector<V>) {
     Json a = Json::array();
     auto& arr = a.get_ref<Json::array_t&>();
     arr.reserve(v.size());
-    for (const auto& e : v) arr.push_back(ValueToJson<std::remove_cvref_t<decltype(e)>>(e, key));
+    for (const auto& e : v) {
+      arr.push_back(ValueToJson<std::remove_cvref_t<decltype(e)>>(e, key, utc));
+    }
     return a;
   } else {
     static_assert(kAlwaysFalse<V>, "this member type has no JSON form");
@@ -280,7 +282,7 @@ Json ValueToJson(const V& v, std::string_view key) {
 }
 
 template <class T>
-Json RecordToJson(const T& obj) {
+Json RecordToJson(const T& obj, bool utc) {
   using MT = Meta<T>;
   Json j = Json::object();
   auto& items = static_cast<typename Json::object_t::Container&>(j.get_ref<Json::object_t&>());
@@ -289,7 +291,8 @@ Json RecordToJson(const T& obj) {
     MT::ForEach([&](auto, const auto& m) {
       if (IsProperty(m) != properties) return;
       const auto& value = MemberValue(obj, m);
-      items.emplace_back(m.key, ValueToJson<std::remove_cvref_t<decltype(value)>>(value, m.key));
+      items.emplace_back(m.key,
+                         ValueToJson<std::remove_cvref_t<decltype(value)>>(value, m.key, utc));
     });
   }
   return j;
@@ -453,16 +456,17 @@ void ReadRecord(T& obj, const Json& j) {
 
 }  // namespace detail
 
-// Record or object to a JSON object.
+// Record or object to a JSON object. Date-time members become their text: local
+// time, or (utc) converted to UTC and marked "Z". String members stay as they
+// stand, however much they look like dates.
 template <Mappable T>
-Json ToJson(const T& value) {
-  return detail::RecordToJson(value);
+Json ToJson(const T& value, bool utc = false) {
+  return detail::RecordToJson(value, utc);
 }
 
 // Record or object to JSON text: compact or indented, date-times in local time or
-// (utc) converted to UTC with "Z". String members are written as they stand, so this
-// is the text of write(ToJson(value), indented) in local mode; in UTC mode write()
-// would also convert string values of a date form.
+// (utc) converted to UTC with "Z". The same text as write(ToJson(value, utc),
+// indented): in both, only date-time members depend on the mode.
 template <Mappable T>
 std::string ToText(const T& value, bool indented = false, bool utc = false) {
   std::string out;

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "model/date_time.h"
+#include "model/utf8.h"
 
 namespace fiscora::json {
 namespace {
@@ -25,59 +26,6 @@ void AppendEscape(std::string& out, unsigned unit) {
                  kHex[(unit >> 4) & 0xF],
                  kHex[unit & 0xF]};
   out.append(buf, 6);
-}
-
-// Decodes one UTF-8 sequence at s[i]. Returns its length, or 0 when the bytes are
-// not well-formed UTF-8 (overlong forms, surrogates and values above U+10FFFF
-// included).
-std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  char32_t min;
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    cp = b0 & 0x1F;
-    min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    cp = b0 & 0x0F;
-    min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    cp = b0 & 0x07;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 int HexValue(char c) {
@@ -300,11 +248,10 @@ class Parser {
       if (c == '\\') {
         ParseEscape(out);
       } else if (c >= 0x80) {
-        char32_t cp;
-        const std::size_t len = DecodeUtf8(s_, pos_, cp);
-        if (len == 0) Fail("Invalid UTF-8 in string", pos_);
-        out.append(s_.data() + pos_, len);
-        pos_ += len;
+        const TUtf8Char ch = DecodeUtf8(s_, pos_);
+        if (!ch.Valid) Fail("Invalid UTF-8 in string", pos_);
+        out.append(s_.data() + pos_, ch.Length);
+        pos_ += ch.Length;
       } else {
         Fail("Unexpected token ILLEGAL", pos_);  // raw control character
       }
@@ -528,13 +475,9 @@ void AppendQuoted(std::string& out, std::string_view s) {
       ++i;
       continue;
     }
-    char32_t cp;
-    const std::size_t len = DecodeUtf8(s, i, cp);
-    if (len == 0) {
-      AppendEscape(out, 0xFFFD);  // a byte that is not UTF-8
-      ++i;
-      continue;
-    }
+    const TUtf8Char ch = DecodeUtf8(s, i);
+    i += ch.Length;
+    const char32_t cp = ch.CodePoint;  // U+FFFD for bytes that are not UTF-8
     if (cp >= 0x10000) {
       const char32_t v = cp - 0x10000;
       AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
@@ -542,22 +485,8 @@ void AppendQuoted(std::string& out, std::string_view s) {
     } else {
       AppendEscape(out, static_cast<unsigned>(cp));
     }
-    i += len;
   }
   out += '"';
-}
-
-void AppendStringValue(std::string& out, std::string_view s, bool utc) {
-  if (s.size() >= 5 && s.size() <= 25) {
-    const RecognizedDate date = RecognizeDate(s);
-    if (date.kind != DateKind::None) {
-      out += '"';
-      AppendJsonDateTime(out, date.value, utc);
-      out += '"';
-      return;
-    }
-  }
-  AppendQuoted(out, s);
 }
 
 void AppendNumber(std::string& out, double value) {
@@ -583,6 +512,13 @@ void AppendNumber(std::string& out, double value) {
   std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
   while (n > 1 && digits[n - 1] == '0') --n;
   if (negative) out += '-';
+  // Values from 1.7976931348623151E308 up round to 1.79769313486232E308, above the
+  // largest double, which no reader accepts: write the largest double instead.
+  if (exponent == 308 &&
+      std::string_view(digits, static_cast<std::size_t>(n)) >= "179769313486232") {
+    out += "1.7976931348623157E308";
+    return;
+  }
   if (exponent >= -4 && exponent < 15) {
     if (exponent >= 0) {
       for (int i = 0; i <= exponent; ++i) out += i < n ? digits[i] : '0';
@@ -687,13 +623,8 @@ void TextWriter::Value(const Json& value) {
       EndArray();
       return;
     case Json::value_t::string:
-      // Strings of a date form were made canonical (local time) when parsed, so in
-      // local mode they are written as they stand; UTC mode converts them.
-      if (utc_) {
-        AppendStringValue(out_, value.get_ref<const std::string&>(), true);
-      } else {
-        AppendQuoted(out_, value.get_ref<const std::string&>());
-      }
+      // An item name that looks like a date is still a name: never converted.
+      AppendQuoted(out_, value.get_ref<const std::string&>());
       return;
     case Json::value_t::boolean:
       Bool(value.get<bool>());
@@ -715,10 +646,10 @@ void TextWriter::Value(const Json& value) {
   }
 }
 
-std::string write(const Json& value, bool indented, bool utc) {
+std::string write(const Json& value, bool indented) {
   std::string out;
   out.reserve(256);
-  TextWriter w(out, indented, utc);
+  TextWriter w(out, indented, false);
   w.Value(value);
   return out;
 }

@@ -11,8 +11,9 @@
 //
 // Writing produces pure ASCII: every character above U+007E is written as \u
 // escapes of its UTF-16 code units, numbers in the fixed 15-digit form of
-// FormatNumber, and strings that are recognisable dates as the 23-character
-// date-time (with "Z" after conversion to UTC in UTC mode).
+// FormatNumber. String values are written as they stand, whatever they look
+// like: only the date-time members of records are converted in UTC mode (see
+// ToText and ToJson in json_mapping.h).
 
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ Json parse(std::string_view text);
 
 // Writes a value: compact, or indented (two spaces per level, CR LF line breaks).
 // Throws ConversionError for a non-finite double.
-std::string write(const Json& value, bool indented = false, bool utc = false);
+std::string write(const Json& value, bool indented = false);
 
 // 15 significant digits; fixed notation for 1E-4 <= |v| < 1E15, otherwise
 // "1.25E20"; always "." as the separator. Throws ConversionError for NaN/infinity.
@@ -41,9 +42,6 @@ void AppendNumber(std::string& out, double value);
 
 // Appends `utf8` as a quoted JSON string escaped per UTF-16 code unit.
 void AppendQuoted(std::string& out, std::string_view utf8);
-// Appends a string value: a recognisable date as its date-time form, any other
-// string quoted. Used for the strings of JSON values written in UTC mode.
-void AppendStringValue(std::string& out, std::string_view utf8, bool utc);
 
 // Incremental writer shared by write() and the record writer, so both give the
 // same text.
@@ -62,6 +60,8 @@ class TextWriter {
   void Element() { Separator(); }
 
   // Values. Each must follow Key() or Element(), or be the top-level value.
+  // Only DateTimeValue depends on the mode: in UTC mode it is converted and
+  // marked "Z"; strings, raw values included, are written as they stand.
   void Null() { out_ += "null"; }
   void Bool(bool v) { out_ += v ? "true" : "false"; }
   void Int(long long v);

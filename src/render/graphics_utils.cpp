@@ -6,37 +6,51 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPen>
+#include <QTextLayout>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "common/ui_thread.h"
-#include "lang/translate.h"
 #include "render/verification_qr.h"
 
 namespace fiscora {
 
 namespace {
 
-// Installed by the Debian packages fonts-roboto and fonts-dejavu-core.
-constexpr const char* kFontFiles[] = {
-    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf",
-    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+// The document faces, embedded at build time from the Debian packages
+// fonts-roboto-unhinted and fonts-dejavu-core (see CMakeLists.txt). Documents
+// are drawn in bold only.
+constexpr const char* kMainFace = ":/fiscora/fonts/Roboto-Bold.ttf";
+constexpr const char* kFallbackFace = ":/fiscora/fonts/DejaVuSans-Bold.ttf";
+
+struct TDocumentFaces {
+  QString Main;
+  QString Fallback;
 };
 
-QString LoadFontFamily() {
-  QString family;
-  for (const char* file : kFontFiles) {
-    const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(file));
-    if (id < 0) continue;
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (family.isEmpty() && !families.isEmpty()) family = families.front();
-  }
-  return family;
+QString RegisterFace(const char* resource) {
+  const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(resource));
+  return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
 }
+
+// Registered once per application object (its font database goes with it).
+const TDocumentFaces& DocumentFaces() {
+  static TDocumentFaces faces;
+  static const QCoreApplication* registeredWith = nullptr;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && app != registeredWith) {
+    faces.Main = RegisterFace(kMainFace);
+    faces.Fallback = RegisterFace(kFallbackFace);
+    registeredWith = app;
+  }
+  return faces;
+}
+
+// Amounts shrink no further than this em height before they break.
+constexpr int kSmallestAmountFont = 8;
 
 int Trunc(double v) {
   return static_cast<int>(std::trunc(v));
@@ -54,18 +68,6 @@ Qt::Alignment HorzFlag(TTextAlign a) {
   return Qt::AlignLeft;
 }
 
-Qt::Alignment VertFlag(TTextAlign a) {
-  switch (a) {
-    case TTextAlign::Center:
-      return Qt::AlignVCenter;
-    case TTextAlign::Trailing:
-      return Qt::AlignBottom;
-    case TTextAlign::Leading:
-      break;
-  }
-  return Qt::AlignTop;
-}
-
 const TBounds& MarginsOf(const TDrawableField& f) {
   static const TBounds kNone;
   return f.Margins ? *f.Margins : kNone;
@@ -76,6 +78,132 @@ double LineHeight(const QFont& font) {
   QFontMetricsF fm(font);
   return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("W"))
       .height();
+}
+
+QString CellText(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+  s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  s.replace(QLatin1Char('\r'), QChar::LineSeparator);
+  return s;
+}
+
+// A cell's text laid out in lines of the cell's width: broken at word boundaries,
+// and inside a word only where the word alone is wider than the cell.
+class TCellLines {
+ public:
+  TCellLines(const QString& text, const QFont& font, double width, bool wrap, TTextAlign horz)
+      : FLayout(text, font), FFont(font), FWidth(std::max(0.0, width)), FHorz(horz), FWrap(wrap) {
+    FLayout.setTextOption(Option());
+    FLayout.setCacheEnabled(true);
+    FLayout.beginLayout();
+    double y = 0;
+    for (QTextLine line = FLayout.createLine(); line.isValid(); line = FLayout.createLine()) {
+      line.setLineWidth(FWidth);
+      y += std::max(0.0, line.leading());
+      line.setPosition(QPointF(0, y));
+      FTops.push_back(y);
+      y += line.ascent() + line.descent();
+      FBottoms.push_back(y);
+    }
+    FLayout.endLayout();
+  }
+
+  int Count() const { return static_cast<int>(FTops.size()); }
+  const QFont& Font() const { return FFont; }
+  // Height of the first `lines` lines.
+  double Height(int lines) const {
+    return lines <= 0 ? 0 : FBottoms[static_cast<std::size_t>(std::min(lines, Count()) - 1)];
+  }
+  // How many lines fit whole into the height (at least one).
+  int LinesWithin(double height) const {
+    int n = 1;
+    while (n < Count() && Height(n + 1) <= height + 0.5) ++n;
+    return n;
+  }
+
+  // The texts of the first `shown` lines as Draw shows them.
+  std::vector<std::string> Texts(int shown) const {
+    std::vector<std::string> texts;
+    shown = std::clamp(shown, 0, Count());
+    for (int i = 0; i < shown; ++i) {
+      const QTextLine line = FLayout.lineAt(i);
+      QString text = i == shown - 1 && shown < Count()
+                         ? Elided(i)
+                         : FLayout.text().mid(line.textStart(), line.textLength());
+      text.remove(QChar::LineSeparator);
+      while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+      texts.push_back(text.toStdString());
+    }
+    return texts;
+  }
+
+  // Draws the first `shown` lines into rect with the vertical alignment; when
+  // lines are left over, the last one shown ends in an ellipsis.
+  void Draw(QPainter& canvas, const QRectF& rect, TTextAlign vert, int shown) const {
+    shown = std::clamp(shown, 0, Count());
+    if (shown == 0) return;
+    double top = rect.top();
+    const double block = Height(shown);
+    if (vert == TTextAlign::Center) top += (rect.height() - block) / 2;
+    if (vert == TTextAlign::Trailing) top += rect.height() - block;
+    const bool elide = shown < Count();
+    for (int i = 0; i < shown; ++i) {
+      // Whole-pixel baselines keep the glyphs crisp for the printer.
+      const QPointF at(rect.left(), std::round(top + FTops[static_cast<std::size_t>(i)]) -
+                                        FTops[static_cast<std::size_t>(i)]);
+      if (elide && i == shown - 1) {
+        DrawElided(canvas, at + QPointF(0, FTops[static_cast<std::size_t>(i)]), i);
+      } else {
+        FLayout.lineAt(i).draw(&canvas, at);
+      }
+    }
+  }
+
+ private:
+  QTextOption Option() const {
+    QTextOption option(HorzFlag(FHorz));
+    option.setWrapMode(FWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    return option;
+  }
+
+  // The rest of the text from line `index` on, cut to the width with "…".
+  QString Elided(int index) const {
+    QString rest = FLayout.text().mid(FLayout.lineAt(index).textStart());
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    return QFontMetricsF(FFont).elidedText(rest, Qt::ElideRight, FWidth);
+  }
+
+  void DrawElided(QPainter& canvas, const QPointF& at, int index) const {
+    QTextLayout last(Elided(index), FFont);
+    QTextOption option = Option();
+    option.setWrapMode(QTextOption::NoWrap);
+    last.setTextOption(option);
+    last.beginLayout();
+    QTextLine line = last.createLine();
+    if (line.isValid()) line.setLineWidth(FWidth);
+    last.endLayout();
+    last.draw(&canvas, at);
+  }
+
+  QTextLayout FLayout;
+  QFont FFont;
+  double FWidth;
+  TTextAlign FHorz;
+  bool FWrap;
+  std::vector<double> FTops, FBottoms;
+};
+
+// Lays out an amount: in the cell's font when it fits on one line, otherwise
+// in the largest smaller font that does, down to kSmallestAmountFont.
+std::unique_ptr<TCellLines> LayOutAmount(const QString& text, QFont font, double width,
+                                         const TTextSettings& style) {
+  int size = font.pixelSize();
+  for (;;) {
+    auto lines = std::make_unique<TCellLines>(text, font, width, true, style.HorzAlign);
+    if (lines->Count() <= 1 || size <= kSmallestAmountFont) return lines;
+    font.setPixelSize(--size);
+  }
 }
 
 // Fixed decimals with a "." whatever the C library's numeric locale is (the
@@ -97,19 +225,17 @@ std::string LocalizeDecimal(std::string text) {
 }  // namespace
 
 QString DocumentFontFamily() {
-  static QString family;
-  static bool loaded = false;
-  if (!loaded && QCoreApplication::instance() != nullptr) {
-    family = LoadFontFamily();
-    loaded = true;
-  }
-  return family;
+  return DocumentFaces().Main;
 }
 
 QFont DocumentFont(int pixelSize) {
   QFont font;
-  const QString family = DocumentFontFamily();
-  if (!family.isEmpty()) font.setFamilies({family, QStringLiteral("DejaVu Sans")});
+  const TDocumentFaces& faces = DocumentFaces();
+  QStringList families;
+  for (const QString& f : {faces.Main, faces.Fallback}) {
+    if (!f.isEmpty()) families << f;
+  }
+  if (!families.isEmpty()) font.setFamilies(families);
   font.setPixelSize(std::max(1, pixelSize));
   font.setBold(true);
   // Whole-pixel glyph positions keep measuring and drawing in step.
@@ -154,58 +280,91 @@ int RowHeightCap(const TFieldRow& row, int lineLimit) {
   return maxH;
 }
 
-TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QRgb borderColor,
-                      int lineLimit) {
+namespace {
+
+// The measuring half of DrawFieldRow: lays out every cell (kept in laidOut for
+// drawing), writes the TextRects and returns the row height.
+int LayOutRow(TFieldRow& row, const QRectF& bounds, int lineLimit,
+              std::vector<std::unique_ptr<TCellLines>>& laidOut) {
   const double L = bounds.left();
   const double T = bounds.top();
-  const double R = bounds.right();
   const int maxH = RowHeightCap(row, std::max(1, lineLimit));
 
-  // Measuring: each cell's text rectangle is as tall as the row was after that
-  // cell was measured, so earlier cells keep their shorter rectangles.
+  // Each cell's text rectangle is as tall as the row was after that cell was
+  // measured, so earlier cells keep their shorter rectangles. Amounts are never
+  // capped: their row grows rather than lose a digit.
+  laidOut.clear();
+  laidOut.resize(row.size());
   int rowH = 0;
   double x = 0;
-  for (TDrawableField& f : row) {
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    TDrawableField& f = row[i];
     const TBounds& m = MarginsOf(f);
     const QRectF rect(QPointF(Trunc(x + L + m.Left), Trunc(T + m.Top)),
                       QPointF(Trunc(x + L + f.Width - m.Right - m.Left), Trunc(T + maxH)));
     double hm = 0;
     if (!f.text.empty()) {
-      const QRectF area(rect.left(), rect.top(), std::max(0.0, rect.width()), 1e6);
-      int flags = HorzFlag(f.TextSettings.HorzAlign) | Qt::AlignTop;
-      if (f.TextSettings.WordWrap) flags |= Qt::TextWordWrap;
-      QFontMetricsF fm(f.TextSettings.Font);
-      hm = fm.boundingRect(area, flags, QString::fromStdString(f.text)).height();
+      const QString text = CellText(f.text);
+      const TTextSettings& style = f.TextSettings;
+      laidOut[i] = f.ShrinkToFit ? LayOutAmount(text, style.Font, rect.width(), style)
+                                 : std::make_unique<TCellLines>(text, style.Font, rect.width(),
+                                                                style.WordWrap, style.HorzAlign);
+      hm = laidOut[i]->Height(laidOut[i]->Count());
     }
-    rowH = std::min(maxH, std::max(rowH, RoundHalfEven(hm + m.Bottom + m.Top)));
+    const int cap = f.ShrinkToFit ? std::numeric_limits<int>::max() : maxH;
+    rowH = std::max(rowH, std::min(cap, RoundHalfEven(hm + m.Bottom + m.Top)));
     f.TextRect = QRectF(rect.left(), rect.top(), rect.width(), rowH);
     x += f.Width;
   }
+  return rowH;
+}
+
+TRowRect RowRect(const QRectF& bounds, int rowH) {
+  TRowRect result;
+  result.Left = Trunc(bounds.left());
+  result.Top = Trunc(bounds.top());
+  result.Right = Trunc(bounds.right());
+  result.Bottom = result.Top + rowH;
+  return result;
+}
+
+}  // namespace
+
+TRowRect MeasureFieldRow(TFieldRow& row, const QRectF& bounds, int lineLimit) {
+  std::vector<std::unique_ptr<TCellLines>> laidOut;
+  return RowRect(bounds, LayOutRow(row, bounds, lineLimit, laidOut));
+}
+
+TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QRgb borderColor,
+                      int lineLimit) {
+  const double L = bounds.left();
+  const double T = bounds.top();
+  std::vector<std::unique_ptr<TCellLines>> laidOut;
+  const int rowH = LayOutRow(row, bounds, lineLimit, laidOut);
 
   // Drawing.
-  x = 0;
-  for (TDrawableField& f : row) {
+  double x = 0;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    TDrawableField& f = row[i];
     if (qAlpha(borderColor) != 0) {
       canvas.setPen(QPen(QColor::fromRgba(borderColor), 1));
       canvas.setBrush(Qt::NoBrush);
       canvas.drawRect(QRectF(x + L, T, f.Width, rowH));
     }
-    if (!f.text.empty() && f.TextRect.width() > 0) {
-      int flags = HorzFlag(f.TextSettings.HorzAlign) | VertFlag(f.TextSettings.VertAlign);
-      if (f.TextSettings.WordWrap) flags |= Qt::TextWordWrap;
-      canvas.setFont(f.TextSettings.Font);
+    f.ShownLines.clear();
+    f.ShownPixelSize = f.TextSettings.Font.pixelSize();
+    if (laidOut[i] && f.TextRect.width() > 0) {
+      const TBounds& m = MarginsOf(f);
+      const TCellLines& lines = *laidOut[i];
+      const int shown = lines.LinesWithin(rowH - m.Top - m.Bottom);
       canvas.setPen(QColor::fromRgba(f.TextSettings.FontColor));
-      canvas.drawText(f.TextRect, flags, QString::fromStdString(f.text));
+      lines.Draw(canvas, f.TextRect, f.TextSettings.VertAlign, shown);
+      f.ShownLines = lines.Texts(shown);
+      f.ShownPixelSize = lines.Font().pixelSize();
     }
     x += f.Width;
   }
-
-  TRowRect result;
-  result.Left = Trunc(L);
-  result.Top = Trunc(T);
-  result.Right = Trunc(R);
-  result.Bottom = result.Top + rowH;
-  return result;
+  return RowRect(bounds, rowH);
 }
 
 void DrawSeparator(QPainter& canvas, int width, int y) {
@@ -221,8 +380,31 @@ void DrawSeparator(QPainter& canvas, int width, int y) {
 
 // ---------------------------------------------------------------------------
 
-TWorkBitmap::TWorkBitmap(int width, int height)
-    : FImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32) {
+namespace {
+
+// The tallest a document of this width may be.
+int MaxDocumentHeight(int width) {
+  return static_cast<int>(std::min<std::int64_t>(kMaxDocumentPixels / std::max(1, width),
+                                                 std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+std::string DocumentTooLargeMessage(int width) {
+  return FormatPattern(tr("Документ слишком велик для показа: при ширине %d точек его высота "
+                          "превысила бы %d точек."),
+                       {std::to_string(width), std::to_string(MaxDocumentHeight(width))});
+}
+
+TWorkBitmap::TWorkBitmap(int width, int height) : FWidth(std::max(1, width)) {
+  const int start = std::min(std::max(1, height), MaxDocumentHeight(FWidth));
+  if (start >= 1) FImage = QImage(FWidth, start, QImage::Format_RGB32);
+  if (FImage.isNull()) {
+    // Too wide even for one row, or no memory: a one-pixel stand-in keeps the
+    // painter valid while nothing more is drawn.
+    FTooLarge = true;
+    FImage = QImage(1, 1, QImage::Format_RGB32);
+  }
   FImage.fill(0xFFFFFFFFu);
   Begin();
 }
@@ -236,11 +418,21 @@ void TWorkBitmap::Begin() {
   FPainter->setRenderHint(QPainter::TextAntialiasing, true);
 }
 
-void TWorkBitmap::EnsureHeight(int y) {
-  if (y <= FImage.height()) return;
-  const int newHeight = std::max(y, FImage.height() * 2);
+bool TWorkBitmap::EnsureHeight(int y) {
+  if (FTooLarge) return false;
+  if (y <= FImage.height()) return true;
+  const int limit = MaxDocumentHeight(FWidth);
+  if (y > limit) {
+    FTooLarge = true;
+    return false;
+  }
+  const int newHeight =
+      std::min(limit, std::max(y, FImage.height() > limit / 2 ? limit : FImage.height() * 2));
   QImage grown(FImage.width(), newHeight, FImage.format());
-  if (grown.isNull()) return;  // out of memory: rows below simply are not kept
+  if (grown.isNull()) {
+    FTooLarge = true;  // no memory for it: refused like an oversized document
+    return false;
+  }
   grown.fill(0xFFFFFFFFu);
   FPainter->end();
   const qsizetype bytes = FImage.bytesPerLine();
@@ -249,40 +441,47 @@ void TWorkBitmap::EnsureHeight(int y) {
   }
   FImage = std::move(grown);
   Begin();
+  return true;
 }
 
-void TWorkBitmap::CropInto(QImage& target, int height) {
+bool TWorkBitmap::CropInto(QImage& target, int height) {
+  target = QImage();
+  if (FTooLarge || !EnsureHeight(std::max(1, height))) return false;
   height = std::max(0, height);
-  QImage result(FImage.width(), height, QImage::Format_RGB32);
-  if (result.isNull() && height > FImage.height()) {
-    // No memory for the full height: keep what the work bitmap holds.
-    height = FImage.height();
-    result = QImage(FImage.width(), height, QImage::Format_RGB32);
-  }
-  if (result.isNull()) {
-    target = QImage();
-    return;
-  }
-  result.fill(0xFFFFFFFFu);
   FPainter->end();
-  const int lines = std::min(height, FImage.height());
-  for (int line = 0; line < lines; ++line) {
-    std::memcpy(result.scanLine(line), FImage.constScanLine(line), FImage.bytesPerLine());
+  if (height == FImage.height()) {
+    target = std::move(FImage);  // exactly the document: handed over, not copied
+    FImage = QImage(1, 1, QImage::Format_RGB32);
+  } else {
+    target = FImage.copy(0, 0, FImage.width(), height);
   }
   Begin();
-  target = std::move(result);
+  return !target.isNull() || height == 0;
 }
 
-// ---------------------------------------------------------------------------
+TDocumentCanvas::TDocumentCanvas(int width) : FWidth(std::max(1, width)) {}
 
 TDocumentCanvas::TDocumentCanvas(int width, int workHeight, TRenderTrace* trace)
-    : FWork(width, workHeight), FTrace(trace) {}
+    : FWidth(std::max(1, width)),
+      FWork(std::make_unique<TWorkBitmap>(FWidth, workHeight)),
+      FTrace(trace) {}
+
+bool TDocumentCanvas::Room(int y) {
+  if (FTooLarge || (FWork && FWork->TooLarge())) return false;
+  if (y > MaxDocumentHeight(FWidth)) FTooLarge = true;
+  return !FTooLarge;
+}
 
 int TDocumentCanvas::DrawRow(TFieldRow& row, int lineLimit) {
-  FWork.EnsureHeight(FCursor + RowHeightCap(row, lineLimit) + 1);
-  const QRectF bounds(QPointF(FLeftOffset, FCursor),
-                      QPointF(FWork.Width() - FLeftOffset, FWork.Height()));
-  const TRowRect r = DrawFieldRow(row, FWork.Canvas(), bounds, 0x00000000u, lineLimit);
+  if (TooLarge()) return 0;
+  const QRectF bounds(QPointF(FLeftOffset, FCursor), QPointF(FWidth - FLeftOffset, FCursor));
+  if (!FWork) {
+    const int height = MeasureFieldRow(row, bounds, lineLimit).Height();
+    return Room(FCursor + height) ? height : 0;
+  }
+  // Drawing follows a measuring pass that found the whole document in bounds,
+  // on a bitmap of exactly its height.
+  const TRowRect r = DrawFieldRow(row, FWork->Canvas(), bounds, 0x00000000u, lineLimit);
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Top = FCursor;
@@ -295,6 +494,8 @@ int TDocumentCanvas::DrawRow(TFieldRow& row, int lineLimit) {
       b.VertAligns.push_back(f.TextSettings.VertAlign);
       b.FontSizes.push_back(f.TextSettings.Font.pixelSize());
       b.WordWraps.push_back(f.TextSettings.WordWrap);
+      b.ShownLines.push_back(f.ShownLines);
+      b.ShownPixelSizes.push_back(f.ShownPixelSize);
     }
     FTrace->push_back(std::move(b));
   }
@@ -302,8 +503,8 @@ int TDocumentCanvas::DrawRow(TFieldRow& row, int lineLimit) {
 }
 
 void TDocumentCanvas::Separator() {
-  FWork.EnsureHeight(FCursor + 2);
-  DrawSeparator(FWork.Canvas(), FWork.Width(), FCursor);
+  if (!FWork || TooLarge()) return;
+  DrawSeparator(FWork->Canvas(), FWidth, FCursor);
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Kind = TTracedBlock::TKind::Separator;
@@ -313,9 +514,12 @@ void TDocumentCanvas::Separator() {
 }
 
 int TDocumentCanvas::QrCode(const std::string& content) {
-  // The code with its quiet zone is at most 80 % of the width tall.
-  FWork.EnsureHeight(FCursor + FWork.Width() + 1);
-  const int h = DrawVerificationQr(FWork.Canvas(), FWork.Width(), FCursor, content);
+  if (TooLarge()) return 0;
+  if (!FWork) {
+    const int side = PlaceQr(EncodeVerificationQr(content).Size, FWidth).Side;
+    return Room(FCursor + side) ? side : 0;
+  }
+  const int h = DrawVerificationQr(FWork->Canvas(), FWidth, FCursor, content);
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Kind = TTracedBlock::TKind::QrCode;
@@ -325,6 +529,25 @@ int TDocumentCanvas::QrCode(const std::string& content) {
     FTrace->push_back(std::move(b));
   }
   return h;
+}
+
+TRenderResult TDocumentCanvas::Finish(QImage& target) {
+  if (FWork && !FTooLarge && FWork->CropInto(target, FCursor)) return {};
+  target = QImage();
+  return TRenderResult{false, DocumentTooLargeMessage(FWidth)};
+}
+
+TRenderResult RenderDocument(QImage& target, int width, TRenderTrace* trace,
+                             const std::function<void(TDocumentCanvas&)>& layout) {
+  TDocumentCanvas measuring(width);
+  layout(measuring);
+  if (measuring.TooLarge() || measuring.Cursor() > MaxDocumentHeight(measuring.Width())) {
+    target = QImage();
+    return TRenderResult{false, DocumentTooLargeMessage(measuring.Width())};
+  }
+  TDocumentCanvas drawing(width, measuring.Cursor(), trace);
+  layout(drawing);
+  return drawing.Finish(target);
 }
 
 // ---------------------------------------------------------------------------
@@ -369,6 +592,15 @@ std::string ZeroPad(std::uint64_t value, int digits) {
   std::string text = std::to_string(value);
   if (static_cast<int>(text.size()) < digits) text.insert(0, digits - text.size(), '0');
   return text;
+}
+
+TCalendarMoment DocumentMoment(const proto::common::TDateTime& d) {
+  return {d.date.year, d.date.month, d.date.day, d.time.hour, d.time.minute, d.time.second};
+}
+
+const proto::service::TRegInfo& RegInfoOrEmpty(const std::optional<proto::service::TRegInfo>& r) {
+  static const proto::service::TRegInfo kNone;
+  return r ? *r : kNone;
 }
 
 namespace {

@@ -16,14 +16,37 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lang/translate.h"
+#include "model/proto/common.h"
+#include "model/proto/service.h"
 
 namespace fiscora {
 
 // Documents are one receipt roll wide unless the caller asks otherwise.
 inline constexpr int kDefaultDocumentWidth = 380;
+
+// The largest image a document may have: 64 million pixels, 256 MB at four
+// bytes a pixel. A 1,000-line receipt at 576 dots is about 57,000 pixels tall,
+// under half of it; a document that would pass it is refused rather than allowed
+// to exhaust the machine's memory.
+inline constexpr std::int64_t kMaxDocumentPixels = 64LL * 1024 * 1024;
+
+// What a renderer made of a document. When the document would pass
+// kMaxDocumentPixels nothing is drawn, the caller's image is left empty and
+// Message says so in the user's language, ready to be shown as it stands.
+struct TRenderResult {
+  bool Drawn = true;
+  std::string Message;
+  explicit operator bool() const { return Drawn; }
+};
+
+// "Документ слишком велик для показа: ..." for a document of this width.
+std::string DocumentTooLargeMessage(int width);
 
 enum class TTextAlign { Center, Leading, Trailing };
 
@@ -56,22 +79,35 @@ struct TTextSettings {
 
 // One text cell of a row.
 struct TDrawableField {
-  TRowRect GridRect;  // kept for layouts that want a grid; not used by the renderers
-  QRectF TextRect;    // written by DrawFieldRow: where the text is placed
+  QRectF TextRect;                         // written by DrawFieldRow: where the text is placed
   std::shared_ptr<const TBounds> Margins;  // shared by all cells of a document
   std::string text;
   TTextSettings TextSettings;  // each cell has its own copy
   int Width = 0;
+  // An amount or a count: every digit must show. Instead of breaking, the text
+  // is drawn smaller until it fits on one line; should it still not fit, it
+  // breaks between characters and its row grows past the line limit.
+  bool ShrinkToFit = false;
+  // Written by DrawFieldRow: the lines drawn, top to bottom (the last ending in
+  // "…" when lines were left out), and the em height they were drawn at.
+  std::vector<std::string> ShownLines;
+  int ShownPixelSize = 0;
 };
 
 using TFieldRow = std::vector<TDrawableField>;
 
 // The face used for every document, bold, at the given em height in pixels. The
-// face is loaded from the installed font files on first use so documents look
-// the same on every machine; needs a QGuiApplication.
+// faces travel inside the program (Roboto, with DejaVu Sans for characters it
+// lacks) and are registered on first use, so a document looks the same on every
+// machine whatever fonts it has; needs a QGuiApplication.
 QFont DocumentFont(int pixelSize);
 // Family name of the document face (empty until a QGuiApplication exists).
 QString DocumentFontFamily();
+
+// The language-pack form of a caption on a document.
+inline std::string tr(std::string_view text) {
+  return TranslateText(text);
+}
 
 // Base style of a document's cells: bold black text of the given size, top-left
 // aligned, word wrap on.
@@ -87,35 +123,51 @@ int RoundHalfEven(double value);
 // the tallest cell font plus the vertical margins. 0 for an empty row.
 int RowHeightCap(const TFieldRow& row, int lineLimit);
 
+// Measures one row as DrawFieldRow does, writing each cell's TextRect, without
+// drawing it; returns the row rectangle.
+TRowRect MeasureFieldRow(TFieldRow& row, const QRectF& bounds, int lineLimit);
+
 // Measures and draws one row at (left, top) up to right; writes each cell's
 // TextRect and returns the row rectangle (Bottom = Top + row height). Frames are
 // stroked with borderColor (a fully transparent colour draws none).
+//
+// Wrapping breaks at word boundaries, and inside a word only when the word alone
+// is wider than its cell, so no character is ever cut off at the cell's edge.
+// A text that needs more lines than the row allows shows its first lines whole,
+// the last one shown ending in an ellipsis.
 TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QRgb borderColor,
                       int lineLimit);
 
 // Dashed separator across the whole width at y: stroke 2, 6 pixels on, 2 off.
 void DrawSeparator(QPainter& canvas, int width, int y);
 
-// The oversized bitmap a document is drawn on. It grows downwards (keeping what is
-// drawn) when a document needs more room than it started with, so long documents
-// keep their end.
+// The bitmap a document is drawn on. RenderDocument makes it exactly as tall as
+// the measured document; asked for more room (a crop below its end) it grows
+// downwards, keeping what is drawn, up to kMaxDocumentPixels and no further.
 class TWorkBitmap {
  public:
+  // Starts at the given height, or lower when that would pass the limit.
   TWorkBitmap(int width, int height);
   ~TWorkBitmap();
   TWorkBitmap(const TWorkBitmap&) = delete;
   TWorkBitmap& operator=(const TWorkBitmap&) = delete;
 
-  int Width() const { return FImage.width(); }
+  int Width() const { return FWidth; }
   int Height() const { return FImage.height(); }
   QPainter& Canvas() { return *FPainter; }
-  // Makes sure rows down to y (exclusive) lie inside the bitmap.
-  void EnsureHeight(int y);
+  // Makes sure rows down to y (exclusive) lie inside the bitmap. False, and from
+  // then on TooLarge(), when a document that tall would pass the limit or the
+  // memory for it cannot be had.
+  bool EnsureHeight(int y);
+  bool TooLarge() const { return FTooLarge; }
   // Copies the area (0, 0, width, height) into target, resized to exactly that.
-  void CropInto(QImage& target, int height);
+  // False, leaving target empty, when the bitmap is TooLarge().
+  bool CropInto(QImage& target, int height);
 
  private:
   void Begin();
+  int FWidth = 0;
+  bool FTooLarge = false;
   QImage FImage;
   std::unique_ptr<QPainter> FPainter;
 };
@@ -133,21 +185,28 @@ struct TTracedBlock {
   std::vector<TTextAlign> VertAligns;
   std::vector<int> FontSizes;  // em height in pixels
   std::vector<bool> WordWraps;
+  std::vector<std::vector<std::string>> ShownLines;  // per cell, as drawn
+  std::vector<int> ShownPixelSizes;
   int LineLimit = 0;
 };
 using TRenderTrace = std::vector<TTracedBlock>;
 
-// Builds rows on a work bitmap and keeps the vertical cursor.
+// Builds rows and keeps the vertical cursor. A measuring canvas lays rows out
+// and moves the cursor without drawing, and stops once the document would pass
+// kMaxDocumentPixels; a drawing canvas draws them on a work bitmap.
 class TDocumentCanvas {
  public:
+  // Measuring.
+  explicit TDocumentCanvas(int width);
+  // Drawing, on a work bitmap that starts workHeight tall.
   TDocumentCanvas(int width, int workHeight, TRenderTrace* trace = nullptr);
 
-  int Width() const { return FWork.Width(); }
+  int Width() const { return FWidth; }
   int Cursor() const { return FCursor; }
+  // The document has outgrown kMaxDocumentPixels; nothing more is laid out.
+  bool TooLarge() const { return FTooLarge || (FWork && FWork->TooLarge()); }
   void Advance(int dy) { FCursor += dy; }
   void SetLeftOffset(int offset) { FLeftOffset = offset; }
-  QPainter& Canvas() { return FWork.Canvas(); }
-  TWorkBitmap& Work() { return FWork; }
 
   // Draws a row at the cursor and returns its height (the cursor does not move).
   int DrawRow(TFieldRow& row, int lineLimit = 4);
@@ -159,15 +218,29 @@ class TDocumentCanvas {
   // Draws the verification QR code at the cursor and returns its height (the
   // cursor does not move).
   int QrCode(const std::string& content);
-  // Crops the finished document (height = cursor) into target.
-  void Finish(QImage& target) { FWork.CropInto(target, FCursor); }
+  // Crops the finished document (height = cursor) into target; a document that
+  // grew too large leaves target empty and is reported as refused.
+  TRenderResult Finish(QImage& target);
 
  private:
-  TWorkBitmap FWork;
+  // Whether a document down to y stays within kMaxDocumentPixels; once it does
+  // not, the canvas is TooLarge() and lays out nothing more.
+  bool Room(int y);
+
+  int FWidth;
+  std::unique_ptr<TWorkBitmap> FWork;  // none while measuring
+  bool FTooLarge = false;
   TRenderTrace* FTrace = nullptr;
   int FCursor = 5;
   int FLeftOffset = 1;
 };
+
+// Renders a document whose rows `layout` puts on a canvas: first on a measuring
+// canvas, which learns the height and refuses a document that would pass
+// kMaxDocumentPixels before any bitmap is made, then on a bitmap of exactly that
+// height, which ends in target. `layout` must lay out the same rows both times.
+TRenderResult RenderDocument(QImage& target, int width, TRenderTrace* trace,
+                             const std::function<void(TDocumentCanvas&)>& layout);
 
 // Number and date formats. The decimal separator and the time separator follow
 // the process locale (QLocale()).
@@ -185,6 +258,10 @@ std::string ZeroPad(std::uint64_t value, int digits);
 struct TCalendarMoment {
   unsigned Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
 };
+TCalendarMoment DocumentMoment(const proto::common::TDateTime& d);
+
+// Registration data to print: absent parts read as empty texts.
+const proto::service::TRegInfo& RegInfoOrEmpty(const std::optional<proto::service::TRegInfo>& r);
 // "dd.mm.yyyy"
 std::string FormatDocDate(const TCalendarMoment& m);
 // "hh:nn:ss" with the locale's time separator

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "lang/translate.h"
-
 namespace fiscora {
 
 namespace {
@@ -11,16 +9,8 @@ namespace {
 using proto::common::MoneyValue;
 using proto::common::TMoney;
 
-std::string tr(std::string_view text) {
-  return TranslateText(text);
-}
-
 std::string Money(const TMoney& m, bool negate = false) {
   return FormatFixed(MoneyValue(m, negate), 2);
-}
-
-TCalendarMoment Moment(const proto::common::TDateTime& d) {
-  return {d.date.year, d.date.month, d.date.day, d.time.hour, d.time.minute, d.time.second};
 }
 
 // Name tables indexed by an enumeration ordinal; an unknown ordinal has no name.
@@ -84,26 +74,23 @@ void AddValueCell(TFieldRow& row, int fontSize, const std::shared_ptr<const TBou
   row[1].text.clear();
 }
 
-void Set(TDrawableField& cell, int width, TTextAlign horz, std::string text) {
+// Sets a cell for its next row; `amount` for amounts and counts, which shrink
+// rather than break.
+void Set(TDrawableField& cell, int width, TTextAlign horz, std::string text, bool amount = false) {
   cell.Width = width;
   cell.TextSettings.HorzAlign = horz;
   cell.text = std::move(text);
+  cell.ShrinkToFit = amount;
 }
 
-const proto::service::TRegInfo& RegOrEmpty(const std::optional<proto::service::TRegInfo>& r) {
-  static const proto::service::TRegInfo kNone;
-  return r ? *r : kNone;
-}
-
-void DrawZX(QImage& ResBitmap, const proto::report::TZXReport& r, int type, bool isCopy, int W,
-            const proto::service::TRegInfo& reg, TRenderTrace* trace) {
-  TDocumentCanvas doc(W, 2000, trace);
+void LayOutZX(TDocumentCanvas& doc, const proto::report::TZXReport& r, int type, bool isCopy, int W,
+              const proto::service::TRegInfo& reg) {
   const auto margins = std::make_shared<const TBounds>(TBounds{2, 2, 2, 2});
   TFieldRow row = HeaderRow(W, 18, margins);
   DrawRegistration(doc, row, reg);
   row[0].text = Name(kReportNames, type);
   doc.Row(row);
-  row[0].text = FormatDocDateTime(Moment(r.date_time));
+  row[0].text = FormatDocDateTime(DocumentMoment(r.date_time));
   doc.Row(row);
   row[0].text = tr("Номер смены") + ": " + std::to_string(r.shift_number);
   doc.Row(row);
@@ -124,9 +111,11 @@ void DrawZX(QImage& ResBitmap, const proto::report::TZXReport& r, int type, bool
     c2.text.clear();
     doc.Row(row, gap);
   };
-  const auto pair = [&](std::string name, std::string value) {
-    Set(c1, PercentWidth(W, 60), TTextAlign::Leading, std::move(name));
-    Set(c2, W - c1.Width, TTextAlign::Trailing, std::move(value));
+  // A name and its value; in the second row of a ticket or cash movement entry the
+  // name cell holds a count.
+  const auto pair = [&](std::string name, std::string value, bool countInName = false) {
+    Set(c1, PercentWidth(W, 60), TTextAlign::Leading, std::move(name), countInName);
+    Set(c2, W - c1.Width, TTextAlign::Trailing, std::move(value), true);
     doc.Row(row);
   };
 
@@ -150,7 +139,7 @@ void DrawZX(QImage& ResBitmap, const proto::report::TZXReport& r, int type, bool
 
   for (const proto::report::TTicketOperation& k : r.ticket_operationsList) {
     pair(Name(kTicketCounts, Ord(k.operation)), std::to_string(k.tickets_total_count));
-    pair(std::to_string(k.tickets_count), Money(k.tickets_sum));
+    pair(std::to_string(k.tickets_count), Money(k.tickets_sum), true);
   }
   doc.Advance(5);
   doc.Separator();
@@ -158,14 +147,14 @@ void DrawZX(QImage& ResBitmap, const proto::report::TZXReport& r, int type, bool
 
   for (const proto::report::TMoneyPlacement& p : r.money_placementsList) {
     pair(Name(kCashMovements, Ord(p.operation)), std::to_string(p.operations_total_count));
-    pair(std::to_string(p.operations_count), Money(p.operations_sum));
+    pair(std::to_string(p.operations_count), Money(p.operations_sum), true);
   }
   doc.Advance(5);
   doc.Separator();
   doc.Advance(5);
 
   pair(tr("Аннулированных чеков"), std::to_string(r.annulled_tickets.annulled_tickets_total_count));
-  pair(std::to_string(r.annulled_tickets.annulled_tickets_count), "");
+  pair(std::to_string(r.annulled_tickets.annulled_tickets_count), "", true);
   doc.Advance(5);
   doc.Separator();
   doc.Advance(5);
@@ -180,17 +169,15 @@ void DrawZX(QImage& ResBitmap, const proto::report::TZXReport& r, int type, bool
   doc.Advance(5);
   doc.Separator();
   doc.Advance(5);
-  doc.Finish(ResBitmap);
 }
 
-void DrawCustom(QImage& ResBitmap, const proto::report::TZXReport& r, int type, int W,
-                const proto::service::TRegInfo& reg, TRenderTrace* trace) {
+void LayOutCustom(TDocumentCanvas& doc, const proto::report::TZXReport& r, int type, int W,
+                  const proto::service::TRegInfo& reg) {
   constexpr int kFontSize = 16;
-  TDocumentCanvas doc(W, 3000, trace);
   const auto margins = std::make_shared<const TBounds>(TBounds{2, 2, 2, 2});
   TFieldRow row = HeaderRow(W, kFontSize, margins);
   DrawRegistration(doc, row, reg);
-  row[0].text = FormatDocDateTime(Moment(r.date_time));
+  row[0].text = FormatDocDateTime(DocumentMoment(r.date_time));
   doc.Row(row);
   row[0].text = tr("Номер смены") + ": " + std::to_string(r.shift_number);
   doc.Row(row, 5);
@@ -202,6 +189,7 @@ void DrawCustom(QImage& ResBitmap, const proto::report::TZXReport& r, int type, 
   TDrawableField& c2 = row[1];
   Set(c1, PercentWidth(W, 60), TTextAlign::Leading, "");
   c2.Width = PercentWidth(W, 40);
+  c2.ShrinkToFit = true;
 
   const bool byCashier = type == static_cast<int>(proto::report::TReportTypeEnum::REPORT_OPERATORS);
   const bool bySection = type == static_cast<int>(proto::report::TReportTypeEnum::REPORT_SECTIONS);
@@ -222,29 +210,37 @@ void DrawCustom(QImage& ResBitmap, const proto::report::TZXReport& r, int type, 
   }
   doc.Separator();
   doc.Advance(5);
-  doc.Finish(ResBitmap);
 }
 
 }  // namespace
 
-void BuildZXReportImage(QImage& ResBitmap, const proto::report::TZXReport& report, int ReportType,
-                        bool isCopy, int bmpWidth,
-                        const std::optional<proto::service::TRegInfo>& Reg_Info,
-                        const TVATCertificate& /*Vat_Certificate: not printed on reports*/,
-                        TRenderTrace* trace) {
+TRenderResult BuildZXReportImage(QImage& ResBitmap, const proto::report::TZXReport& report,
+                                 int ReportType, bool isCopy, int bmpWidth,
+                                 const std::optional<proto::service::TRegInfo>& Reg_Info,
+                                 const TVATCertificate& /*Vat_Certificate: not printed on reports*/,
+                                 TRenderTrace* trace) {
   const int W = bmpWidth > 0 ? bmpWidth : kDefaultDocumentWidth;
-  RunOnGuiThread(
-      [&] { DrawZX(ResBitmap, report, ReportType, isCopy, W, RegOrEmpty(Reg_Info), trace); });
+  TRenderResult result;
+  RunOnGuiThread([&] {
+    result = RenderDocument(ResBitmap, W, trace, [&](TDocumentCanvas& doc) {
+      LayOutZX(doc, report, ReportType, isCopy, W, RegInfoOrEmpty(Reg_Info));
+    });
+  });
+  return result;
 }
 
-void BuildCustomReportImage(QImage& ResBitmap, const proto::report::TZXReport& report,
-                            int ReportType, int bmpWidth,
-                            const std::optional<proto::service::TRegInfo>& Reg_Info,
-                            const TVATCertificate& /*Vat_Certificate: not printed on reports*/,
-                            TRenderTrace* trace) {
+TRenderResult BuildCustomReportImage(
+    QImage& ResBitmap, const proto::report::TZXReport& report, int ReportType, int bmpWidth,
+    const std::optional<proto::service::TRegInfo>& Reg_Info,
+    const TVATCertificate& /*Vat_Certificate: not printed on reports*/, TRenderTrace* trace) {
   const int W = bmpWidth > 0 ? bmpWidth : kDefaultDocumentWidth;
-  RunOnGuiThread(
-      [&] { DrawCustom(ResBitmap, report, ReportType, W, RegOrEmpty(Reg_Info), trace); });
+  TRenderResult result;
+  RunOnGuiThread([&] {
+    result = RenderDocument(ResBitmap, W, trace, [&](TDocumentCanvas& doc) {
+      LayOutCustom(doc, report, ReportType, W, RegInfoOrEmpty(Reg_Info));
+    });
+  });
+  return result;
 }
 
 }  // namespace fiscora

@@ -1,7 +1,5 @@
 #include "render/ticket_image.h"
 
-#include "lang/translate.h"
-
 namespace fiscora {
 
 namespace {
@@ -12,16 +10,8 @@ using proto::common::TOperationTypeEnum;
 using proto::common::TPaymentTypeEnum;
 using proto::ticket::TItemTypeEnum;
 
-std::string tr(std::string_view text) {
-  return TranslateText(text);
-}
-
 std::string Amount(const TMoney& m) {
   return FormatFixed(MoneyValue(m), 2) + " ₸";
-}
-
-TCalendarMoment Moment(const proto::common::TDateTime& d) {
-  return {d.date.year, d.date.month, d.date.day, d.time.hour, d.time.minute, d.time.second};
 }
 
 std::string OperationTitle(TOperationTypeEnum op) {
@@ -54,21 +44,23 @@ std::string PaymentName(TPaymentTypeEnum type) {
   return {};
 }
 
-void SetCell(TDrawableField& cell, int width, TTextAlign horz, std::string text) {
+// Sets a cell for its next row; `amount` for amounts and counts, which shrink
+// rather than break.
+void SetCell(TDrawableField& cell, int width, TTextAlign horz, std::string text,
+             bool amount = false) {
   cell.Width = width;
   cell.TextSettings.HorzAlign = horz;
   cell.text = std::move(text);
+  cell.ShrinkToFit = amount;
 }
 
-void DrawTicket(QImage& ResBitmap, const proto::ticket::TTicketRequest& t, bool isCopy, int W,
-                const std::optional<proto::service::TRegInfo>& Reg_Info, const TVATCertificate& vat,
-                const std::vector<proto::common::TTicketAd>& ads_info, TRenderTrace* trace) {
-  // Absent registration parts read as empty texts.
-  static const proto::service::TRegInfo kNoRegInfo;
-  const proto::service::TRegInfo& reg = Reg_Info ? *Reg_Info : kNoRegInfo;
+void LayOutTicket(TDocumentCanvas& doc, const proto::ticket::TTicketRequest& t, bool isCopy, int W,
+                  const std::optional<proto::service::TRegInfo>& Reg_Info,
+                  const TVATCertificate& vat,
+                  const std::vector<proto::common::TTicketAd>& ads_info) {
+  const proto::service::TRegInfo& reg = RegInfoOrEmpty(Reg_Info);
   const std::string sign = TicketFiscalSign(t);
 
-  TDocumentCanvas doc(W, 2000, trace);
   const auto margins = std::make_shared<const TBounds>(TBounds{2, 2, 2, 2});
   const TTextSettings base = BaseTextSettings(18);
 
@@ -129,15 +121,15 @@ void DrawTicket(QImage& ResBitmap, const proto::ticket::TTicketRequest& t, bool 
   }
 
   // Ticket data: cell 1 Leading, cell 2 takes the rest, Trailing.
-  const auto pair = [&](int percent, std::string left, std::string right) {
+  const auto pair = [&](int percent, std::string left, std::string right, bool amount = false) {
     SetCell(c1, PercentWidth(W, percent), TTextAlign::Leading, std::move(left));
-    SetCell(c2, W - c1.Width, TTextAlign::Trailing, std::move(right));
+    SetCell(c2, W - c1.Width, TTextAlign::Trailing, std::move(right), amount);
     doc.Row(row);
   };
   pair(55, tr("Фискальный признак"), sign);
   pair(40, tr("Оператор:"), t.operator_.name);
   pair(60, tr("Номер документа:"), ZeroPad(t.shift_document_number, 5));
-  pair(50, FormatDocDate(Moment(t.date_time)), FormatDocTime(Moment(t.date_time)));
+  pair(50, FormatDocDate(DocumentMoment(t.date_time)), FormatDocTime(DocumentMoment(t.date_time)));
 
   // Title.
   SetCell(c1, 0, c1.TextSettings.HorzAlign, "");
@@ -158,13 +150,14 @@ void DrawTicket(QImage& ResBitmap, const proto::ticket::TTicketRequest& t, bool 
       case TItemTypeEnum::ITEM_TYPE_COMMODITY: {
         const proto::ticket::TCommodity& c = item.commodity;
         ++positions;
-        SetCell(c1, 40, TTextAlign::Trailing, std::to_string(positions) + ".");
+        SetCell(c1, 40, TTextAlign::Trailing, std::to_string(positions) + ".", true);
         SetCell(c2, W - 40, TTextAlign::Leading, " " + c.name);
         doc.Row(row);
         SetCell(c1, PercentWidth(W, 50), TTextAlign::Trailing,
                 FormatPattern("%s x %s", {FormatFixed(c.quantity / 1000.0, 3),
-                                          FormatUpToTwo(MoneyValue(c.price))}));
-        SetCell(c2, W - c1.Width, TTextAlign::Trailing, "= " + Amount(c.sum));
+                                          FormatUpToTwo(MoneyValue(c.price))}),
+                true);
+        SetCell(c2, W - c1.Width, TTextAlign::Trailing, "= " + Amount(c.sum), true);
         doc.Row(row);
         break;
       }
@@ -173,7 +166,7 @@ void DrawTicket(QImage& ResBitmap, const proto::ticket::TTicketRequest& t, bool 
         const proto::ticket::TModifier& m =
             item.type == TItemTypeEnum::ITEM_TYPE_MARKUP ? item.markup : item.discount;
         SetCell(c1, PercentWidth(W, 50), TTextAlign::Center, m.name);
-        SetCell(c2, W - c1.Width, TTextAlign::Trailing, FormatFixed(MoneyValue(m.sum), 2));
+        SetCell(c2, W - c1.Width, TTextAlign::Trailing, FormatFixed(MoneyValue(m.sum), 2), true);
         doc.Row(row);
         break;
       }
@@ -183,7 +176,7 @@ void DrawTicket(QImage& ResBitmap, const proto::ticket::TTicketRequest& t, bool 
   }
   doc.Advance(10);
   SetCell(c1, PercentWidth(W, 65), TTextAlign::Leading, tr("ВСЕГО ПОЗИЦИЙ:"));
-  SetCell(c2, W - c1.Width, TTextAlign::Trailing, std::to_string(positions));
+  SetCell(c2, W - c1.Width, TTextAlign::Trailing, std::to_string(positions), true);
   doc.Row(row, 5);
   doc.Separator();
   doc.Advance(5);
@@ -192,29 +185,30 @@ void DrawTicket(QImage& ResBitmap, const proto::ticket::TTicketRequest& t, bool 
   const proto::ticket::TAmounts& a = t.amounts;
   c1.TextSettings.Font = DocumentFont(24);
   c2.TextSettings.Font = DocumentFont(24);
-  pair(50, tr("ИТОГО"), Amount(a.total));
+  pair(50, tr("ИТОГО"), Amount(a.total), true);
   doc.Advance(5);
   c1.TextSettings.Font = base.Font;
   c2.TextSettings.Font = base.Font;
-  if (MoneyValue(a.markup.sum) > 0) pair(50, tr("Наценки:"), Amount(a.markup.sum));
-  if (MoneyValue(a.discount.sum) > 0) pair(50, tr("Скидки:"), Amount(a.discount.sum));
-  if (t.paymentsList.empty()) pair(50, tr("Наличными"), Amount(a.taken));
+  if (MoneyValue(a.markup.sum) > 0) pair(50, tr("Наценки:"), Amount(a.markup.sum), true);
+  if (MoneyValue(a.discount.sum) > 0) pair(50, tr("Скидки:"), Amount(a.discount.sum), true);
+  if (t.paymentsList.empty()) pair(50, tr("Наличными"), Amount(a.taken), true);
   for (const proto::ticket::TPayment& p : t.paymentsList) {
     // A cash row shows what was taken from the customer, change included.
     pair(50, PaymentName(p.type),
-         Amount(p.type == TPaymentTypeEnum::PAYMENT_CASH ? a.taken : p.sum));
+         Amount(p.type == TPaymentTypeEnum::PAYMENT_CASH ? a.taken : p.sum), true);
   }
-  if (MoneyValue(a.change) > 0) pair(50, tr("Сдача"), Amount(a.change));
+  if (MoneyValue(a.change) > 0) pair(50, tr("Сдача"), Amount(a.change), true);
   if (!t.taxesList.empty()) pair(50, tr("В т.ч. налоги:"), "");
   for (const proto::ticket::TTax& x : t.taxesList) {
     pair(50, FormatPattern("%s %s %%", {tr("НДС"), FormatUpToTwo(x.percent / 1000.0)}),
-         Amount(x.sum));
+         Amount(x.sum), true);
   }
 
   // Fiscal footer: one full-width cell from the left edge.
   row.resize(1);
   TDrawableField& cell = row[0];
   cell.Width = W;
+  cell.ShrinkToFit = false;
   doc.SetLeftOffset(0);
   doc.Advance(10);
   cell.TextSettings.HorzAlign = TTextAlign::Leading;
@@ -247,7 +241,6 @@ void DrawTicket(QImage& ResBitmap, const proto::ticket::TTicketRequest& t, bool 
     doc.Row(row, 0, 6);
   }
   doc.Advance(5);
-  doc.Finish(ResBitmap);
 }
 
 }  // namespace
@@ -265,14 +258,20 @@ std::string TicketCheckSite(const std::string& printedTicket) {
   return site.empty() ? std::string(kReceiptCheckSite) : site;
 }
 
-void BuildTicketImage(QImage& ResBitmap, const proto::message::TRequest& Request, bool isCopy,
-                      int bmpWidth, const std::optional<proto::service::TRegInfo>& Reg_Info,
-                      TVATCertificate Vat_Certificate,
-                      const std::vector<proto::common::TTicketAd>& ads_info, TRenderTrace* trace) {
+TRenderResult BuildTicketImage(QImage& ResBitmap, const proto::message::TRequest& Request,
+                               bool isCopy, int bmpWidth,
+                               const std::optional<proto::service::TRegInfo>& Reg_Info,
+                               TVATCertificate Vat_Certificate,
+                               const std::vector<proto::common::TTicketAd>& ads_info,
+                               TRenderTrace* trace) {
   const int W = bmpWidth > 0 ? bmpWidth : kDefaultDocumentWidth;
+  TRenderResult result;
   RunOnGuiThread([&] {
-    DrawTicket(ResBitmap, Request.ticket, isCopy, W, Reg_Info, Vat_Certificate, ads_info, trace);
+    result = RenderDocument(ResBitmap, W, trace, [&](TDocumentCanvas& doc) {
+      LayOutTicket(doc, Request.ticket, isCopy, W, Reg_Info, Vat_Certificate, ads_info);
+    });
   });
+  return result;
 }
 
 }  // namespace fiscora

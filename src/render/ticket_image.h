@@ -29,11 +29,14 @@ std::string TicketCheckSite(const std::string& printedTicket);
 
 // Draws Request.ticket as a receipt into ResBitmap (resized to bmpWidth x the
 // receipt's height; bmpWidth 0 means 380). Reg_Info may be absent. Runs on the
-// application's thread; trace, when given, receives the layout.
-void BuildTicketImage(QImage& ResBitmap, const proto::message::TRequest& Request, bool isCopy,
-                      int bmpWidth, const std::optional<proto::service::TRegInfo>& Reg_Info,
-                      TVATCertificate Vat_Certificate,
-                      const std::vector<proto::common::TTicketAd>& ads_info,
-                      TRenderTrace* trace = nullptr);
+// application's thread; trace, when given, receives the layout. A receipt whose
+// image would pass kMaxDocumentPixels is refused: ResBitmap is left empty and the
+// result carries the message to show.
+TRenderResult BuildTicketImage(QImage& ResBitmap, const proto::message::TRequest& Request,
+                               bool isCopy, int bmpWidth,
+                               const std::optional<proto::service::TRegInfo>& Reg_Info,
+                               TVATCertificate Vat_Certificate,
+                               const std::vector<proto::common::TTicketAd>& ads_info,
+                               TRenderTrace* trace = nullptr);
 
 }  // namespace fiscora

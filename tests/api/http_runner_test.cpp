@@ -165,7 +165,11 @@ TEST(HttpRunner, BodyIsUtf8WhateverTheDeclaredCharset) {
                                 "b\xD0"),
                     "text/plain; charset=utf-8");
   });
+  srv.server.Post("/bom", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("\xEF\xBB\xBF{\"response_code\":0}", "application/json");
+  });
   ASSERT_TRUE(srv.Start());
+  EXPECT_EQ(Call({{"url", srv.Url("/bom")}}).response_body, "{\"response_code\":0}");
   EXPECT_EQ(Call({{"url", srv.Url("/cyr")}}).response_body, "{\"name\":\"Касса №1\"}");
   EXPECT_EQ(Call({{"url", srv.Url("/bad")}}).response_body,
             "a\xEF\xBF\xBD"

@@ -53,7 +53,21 @@ TEST(DateTimeTest, JsonFormInLocalAndUtcModes) {
   EXPECT_EQ(FormatJsonDateTime(DateTime{}, false), "1899-12-30T00:00:00.000");
   const DateTime v = EncodeDateTime(2024, 8, 1, 12, 34, 56, 789);
   EXPECT_EQ(FormatJsonDateTime(v, false), "2024-08-01T12:34:56.789");
-  EXPECT_EQ(FormatJsonDateTime(DateTime{-693593.999}, false), "0001-01-01T23:58:33.600");
+  // Decoding rounds to the millisecond; a time of day that rounds up to midnight
+  // is the next day's start, before 1899-12-30 as after it.
+  const struct {
+    double days;
+    const char* text;
+  } decoded[] = {
+      {-693593.999, "0001-01-01T23:58:33.600"},     {-693593.9999999999, "0001-01-02T00:00:00.000"},
+      {-1.9999999999, "1899-12-30T00:00:00.000"},   {-2.5, "1899-12-28T12:00:00.000"},
+      {-0.9999999999, "1899-12-31T00:00:00.000"},   {1.9999999999, "1900-01-01T00:00:00.000"},
+      {45505.999999999, "2024-08-02T00:00:00.000"},
+  };
+  for (const auto& c : decoded) {
+    EXPECT_TRUE(IsValidDateTime(DateTime{c.days})) << c.days;
+    EXPECT_EQ(FormatJsonDateTime(DateTime{c.days}, false), c.text) << c.days;
+  }
   for (double days : {-693594.0, 2958466.0, 2958465.9999999999, 1e20, -1e20,
                       std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_THROW(FormatJsonDateTime(DateTime{days}, false), json::ConversionError) << days;
@@ -86,16 +100,27 @@ TEST(DateTimeTest, LocalUtcConversionFollowsDaylightSaving) {
             "2024-03-31T03:00:00.000");
 }
 
-TEST(DateTimeTest, NowLocalIsTodayInTheLocalZone) {
+TEST(DateTimeTest, ClockMomentsBecomeLocalDateTimes) {
+  using namespace std::chrono;
   ScopedTimeZone tz("Asia/Tokyo");
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  int y, mo, d, h, mi, s, ms;
-  DecodeDateTime(NowLocal(), y, mo, d, h, mi, s, ms);
-  EXPECT_EQ(y, tm.tm_year + 1900);
-  EXPECT_EQ(mo, tm.tm_mon + 1);
-  EXPECT_EQ(h * 60 + mi, tm.tm_hour * 60 + tm.tm_min) << "a minute may have just turned over";
+  const struct {
+    system_clock::time_point moment;
+    const char* local;
+  } cases[] = {
+      {sys_days{2024y / 8 / 1} + 20h + 30min + 250ms, "2024-08-02T05:30:00.250"},
+      // Before 1970 the milliseconds still count forwards within the second.
+      {sys_days{1969y / 12 / 31} + 14h + 59min + 59s + 999ms, "1969-12-31T23:59:59.999"},
+      {sys_days{1899y / 12 / 29} + 15h, "1899-12-30T00:00:00.000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatJsonDateTime(LocalDateTimeOf(c.moment), false), c.local);
+  }
+  // The present moment lies between two readings of the clock taken around it.
+  const DateTime before = LocalDateTimeOf(system_clock::now());
+  const DateTime now = NowLocal();
+  const DateTime after = LocalDateTimeOf(system_clock::now());
+  EXPECT_LE(before.value, now.value);
+  EXPECT_LE(now.value, after.value);
 }
 
 struct RecognitionCase {

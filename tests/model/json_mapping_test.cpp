@@ -116,7 +116,7 @@ TEST(JsonMappingTest, WritesEveryValueForm) {
   r.sum = 0.1 + 0.2;
   r.name = "Касса №1 a/b";
   r.at = EncodeDateTime(2024, 8, 1, 12, 34, 56, 789);
-  r.pair = {"k", "v"};
+  r.pair = {"k", "2024-08-01T10:00:00.000"};  // looks like a date, stays a string
   r.pairs = {{"a", "1"}, {"b", "2"}};
   r.ids = {7, 8};
   r.sums = {100, 1500.5, 0, -1.25e20};
@@ -124,16 +124,18 @@ TEST(JsonMappingTest, WritesEveryValueForm) {
   const std::string expected =
       R"({"fr_shift_number":-12,"req_num":65535,"small":-128,"big":18446744073709551615,)"
       R"("flag":true,"color":2,"sum":0.3,"name":"\u041a\u0430\u0441\u0441\u0430 \u21161 a/b",)"
-      R"("at":"2024-08-01T12:34:56.789","pair":{"key":"k","value":"v"},)"
+      R"("at":"2024-08-01T12:34:56.789","pair":{"key":"k","value":"2024-08-01T10:00:00.000"},)"
       R"("pairs":[{"key":"a","value":"1"},{"key":"b","value":"2"}],"ids":[7,8],)"
       R"("sums":[100,1500.5,0,-1.25E20],"raw":{"x":[1,"y"]}})";
   EXPECT_EQ(ToText(r), expected);
   EXPECT_EQ(write(ToJson(r)), expected);
-  // UTC mode converts date-times only; the indented form matches the Json writer too.
+  // UTC mode converts date-time members only, on both paths; the indented form
+  // matches the Json writer too.
   const std::string utc = ToText(r, false, true);
   EXPECT_NE(utc.find(R"("at":"2024-08-01T10:34:56.789Z")"), std::string::npos) << utc;
-  EXPECT_EQ(utc, write(ToJson(r), false, true));
-  EXPECT_EQ(ToText(r, true, true), write(ToJson(r), true, true));
+  EXPECT_NE(utc.find(R"("value":"2024-08-01T10:00:00.000")"), std::string::npos) << utc;
+  EXPECT_EQ(utc, write(ToJson(r, true)));
+  EXPECT_EQ(ToText(r, true, true), write(ToJson(r, true), true));
 
   // Reading the text back gives the same record.
   EXPECT_EQ(ToText(FromText<TRecord>(expected)), expected);
@@ -355,6 +357,9 @@ TEST(JsonMappingTest, StringMembersAreWrittenAsTheyStandEvenWhenTheyLookLikeDate
     EXPECT_NE(ToText(r).find(expected), std::string::npos) << text;
     EXPECT_NE(write(ToJson(r)).find(expected), std::string::npos) << text;
     EXPECT_NE(ToText(r, true, false).find(expected), std::string::npos) << text;
+    // The ticket request dump is written in UTC mode: an item name never changes.
+    EXPECT_NE(ToText(r, true, true).find(expected), std::string::npos) << text;
+    EXPECT_NE(write(ToJson(r, true), true).find(expected), std::string::npos) << text;
   }
 }
 
@@ -367,6 +372,8 @@ TEST(JsonMappingTest, RawJsonIsCopiedThroughLocalText) {
       write(*r.raw.value),
       R"({"a":"2024-08-01T12:00:00.000","b":"2024-08-01T08:00:00.000","n":[1.5,{"c":null}]})");
   EXPECT_EQ(ToJson(r)["raw"], *r.raw.value);
+  // In UTC mode too: the raw object holds strings, not date-time members.
+  EXPECT_NE(ToText(r, false, true).find(R"("a":"2024-08-01T12:00:00.000")"), std::string::npos);
   AssignFromText(r, R"({"raw":[1]})");
   EXPECT_TRUE(r.raw.value->is_object());  // anything but an object leaves it unchanged
   AssignFromText(r, R"({"raw":null})");

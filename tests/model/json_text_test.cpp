@@ -36,11 +36,47 @@ TEST(JsonNumberTest, FifteenSignificantDigitsFixedOrScientific) {
       {123456789.123456789, "123456789.123457"},
       {9.9999999999999999e14, "1E15"},  // rounds up past the fixed range
       {1e-300, "1E-300"},
-      {std::numeric_limits<double>::max(), "1.79769313486232E308"},
       {2.5, "2.5"},
       {1234.5678, "1234.5678"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value), c.text) << c.text;
+}
+
+// Rounding to 15 digits must never leave the range of a double: the reader
+// refuses numbers above the largest double, so such values are written as the
+// largest double itself.
+TEST(JsonNumberTest, EveryWrittenNumberReadsBack) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const struct {
+    double value;
+    const char* text;
+    double reads;
+  } cases[] = {
+      {kMax, "1.7976931348623157E308", kMax},
+      {-kMax, "-1.7976931348623157E308", -kMax},
+      {std::nextafter(kMax, 0.0), "1.7976931348623157E308", kMax},
+      {-std::nextafter(kMax, 0.0), "-1.7976931348623157E308", -kMax},
+      // The smallest double that rounds past, and the largest one that does not.
+      {1.7976931348623151e308, "1.7976931348623157E308", kMax},
+      {1.797693134862315e308, "1.79769313486231E308", 1.79769313486231e308},
+      {1.7976931348623e308, "1.7976931348623E308", 1.7976931348623e308},
+      {9.999999999999999e307, "1E308", 1e308},
+      {std::numeric_limits<double>::min(), "2.2250738585072E-308", 2.2250738585072e-308},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324",
+       std::numeric_limits<double>::denorm_min()},
+  };
+  for (const auto& c : cases) {
+    const std::string text = FormatNumber(c.value);
+    EXPECT_EQ(text, c.text) << c.value;
+    double back = 0;
+    ASSERT_NO_THROW(back = parse(text).get<double>()) << text;
+    EXPECT_EQ(back, c.reads) << text;
+  }
+  // Inside a raw object (a register's custom data), the value survives the copy
+  // through text that every read and save makes.
+  const Json custom = parse(write(Json{{"max", kMax}, {"min", -kMax}}));
+  EXPECT_EQ(custom["max"].get<double>(), kMax);
+  EXPECT_EQ(custom["min"].get<double>(), -kMax);
 }
 
 TEST(JsonNumberTest, NonFiniteNumbersAreRefused) {
@@ -229,12 +265,10 @@ TEST(JsonReadTest, DateStringsAreStoredInCanonicalLocalText) {
   EXPECT_EQ(j["z"], "2024-08-01T08:00:00.000");
   EXPECT_EQ(j["bad"], "2024-13-01");
   EXPECT_EQ(j["word"], "tomorrow");
-  // Local mode writes the canonical texts as they stand; UTC mode converts them.
+  // Written as the canonical texts they now are.
   EXPECT_EQ(write(j), R"({"d":"2024-08-01","t":"12:30:00.000",)"
                       R"("dt":"2024-08-01T12:00:00.000","z":"2024-08-01T08:00:00.000",)"
                       R"("bad":"2024-13-01","word":"tomorrow"})");
-  EXPECT_EQ(write(j["dt"], false, true), R"("2024-08-01T10:00:00.000Z")");
-  EXPECT_EQ(write(j["z"], false, true), R"("2024-08-01T06:00:00.000Z")");
 }
 
 TEST(JsonWriteTest, CompactAndIndentedForms) {

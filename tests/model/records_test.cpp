@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "model/date_time.h"
@@ -215,6 +216,12 @@ TEST(KKMObjectTest, RegisterListReadsIntoRegistersAndWritesBackUnchangedInMeanin
             std::string::npos)
       << second_text;
   EXPECT_NE(second_text.find(R"("custom_data":null)"), std::string::npos);
+
+  // Custom data holding the largest double: read, saved as text and read again.
+  const auto third = json::FromText<TKKMObject>(R"({"custom_data":{"m":1.7976931348623157e308}})");
+  const auto copy_of_third = json::FromText<TKKMObject>(third.AsJSON(false, false));
+  EXPECT_EQ(copy_of_third.custom_data.value->at("m").get<double>(),
+            std::numeric_limits<double>::max());
 }
 
 TEST(KKMObjectTest, RegInfoAbsentStaysAbsent) {
@@ -331,6 +338,37 @@ TEST(ExtendedResponseTest, ReportResponseCarriesTypeAndPaymentTotals) {
   const std::string text = r.AsJSON(false, false);
   EXPECT_EQ(text.rfind(R"({"report_type":1,"total_payments":[10.5,0,3],"command_type":3,)", 0), 0u)
       << text;
+}
+
+TEST(ExtendedResponseTest, AnswerKindIsToldBeforeDrawing) {
+  const struct {
+    const char* data;
+    TAnswerKind kind;
+  } cases[] = {
+      {R"({"fiscal_id":"1","body":{"operation":2,"itemsList":[],"amounts":{}}})",
+       TAnswerKind::Ticket},
+      {R"({"body":{"ItemsList":[]}})", TAnswerKind::Ticket},  // keys ignore case
+      {R"({"body":{"amounts":{"total":{"bills":5}}}})", TAnswerKind::Ticket},
+      {R"({"report_type":0,"body":{"shift_number":3,"taxesList":[]}})", TAnswerKind::Report},
+      {R"({"REPORT_TYPE":3,"body":{}})", TAnswerKind::Report},
+      {R"({"report_type":2})", TAnswerKind::Report},  // its missing body is told apart later
+      // A cash deposit: an answer of the shared shape with a movement as its body.
+      {R"({"command_type":6,"body":{"datetime":{},"operation":0,"sum":{"bills":500},)"
+       R"("fr_shift_number":3,"operator":{"code":1}}})",
+       TAnswerKind::Other},
+      // A report type beside a ticket body, or one that is not a whole number.
+      {R"({"report_type":0,"body":{"itemsList":[]}})", TAnswerKind::Other},
+      {R"({"report_type":"0","body":{}})", TAnswerKind::Other},
+      {R"({"report_type":null,"body":{}})", TAnswerKind::Other},
+      {R"({"report_type":1.5,"body":{}})", TAnswerKind::Other},
+      {R"({"fiscal_id":"1"})", TAnswerKind::Other},
+      {R"({"body":{"itemsList":[]},"x":1})", TAnswerKind::Ticket},
+      {R"({"body":[{"itemsList":[]}]})", TAnswerKind::Other},
+      {R"({})", TAnswerKind::Other},
+      {R"([{"report_type":0}])", TAnswerKind::Other},
+      {R"("report_not_found")", TAnswerKind::Other},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnswerKindOf(json::parse(c.data)), c.kind) << c.data;
 }
 
 TEST(ResultCodeTest, NamesFollowTheTableWithItsGap) {

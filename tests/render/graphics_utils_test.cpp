@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <atomic>
+#include <climits>
 #include <clocale>
 #include <thread>
 
@@ -117,6 +120,108 @@ TEST_F(DrawFieldRowTest, LongTextIsCappedAtTheLineLimit) {
   EXPECT_EQ(Draw(six, 0, 6).Height(), RoundHalfEven(line * 6 + 4));
 }
 
+// Columns and rows of the image that hold ink (any pixel darker than light grey).
+struct TInk {
+  int Left = INT_MAX, Right = -1, Top = INT_MAX, Bottom = -1;
+};
+TInk InkOf(const QImage& image) {
+  TInk ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 160) {
+        ink.Left = std::min(ink.Left, x);
+        ink.Right = std::max(ink.Right, x);
+        ink.Top = std::min(ink.Top, y);
+        ink.Bottom = std::max(ink.Bottom, y);
+      }
+    }
+  }
+  return ink;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l;
+  return all;
+}
+
+// A word wider than its cell breaks between characters, and an amount shrinks
+// onto one line, so no character is ever drawn past the cell's edge or lost.
+TEST_F(DrawFieldRowTest, WideWordsBreakAndAmountsShrinkSoEveryCharacterShows) {
+  const std::string sign(42, '7');
+  const std::string code = "010460043993125621JgXJ5.T" + std::string(41, 'Q');  // 66 characters
+  const struct {
+    std::string text;
+    int width, fontSize;
+    TTextAlign align;
+    bool amount;
+    std::vector<std::string> lines;  // empty: the text broken over several lines
+  } cases[] = {
+      {"9999999999999.99 ₸", 190, 24, TTextAlign::Trailing, true, {"9999999999999.99 ₸"}},
+      {"= 9999999999999.99 ₸", 190, 18, TTextAlign::Trailing, true, {"= 9999999999999.99 ₸"}},
+      {"-1234567890123456.78", 114, 18, TTextAlign::Trailing, true, {"-1234567890123456.78"}},
+      {sign, 171, 18, TTextAlign::Trailing, false, {}},
+      {code, 340, 18, TTextAlign::Leading, false, {}},
+  };
+  for (const auto& c : cases) {
+    image.fill(0xFFFFFFFFu);
+    TFieldRow row{Cell(378 - c.width, ""), Cell(c.width, c.text, c.fontSize)};
+    row[1].TextSettings.HorzAlign = c.align;
+    row[1].TextSettings.VertAlign = TTextAlign::Center;
+    row[1].ShrinkToFit = c.amount;
+    const TRowRect r = Draw(row);
+    const std::vector<std::string>& shown = row[1].ShownLines;
+    if (c.lines.empty()) {
+      EXPECT_GT(shown.size(), 1u) << c.text;
+      EXPECT_EQ(Joined(shown), c.text);  // broken, nothing left out
+      for (const std::string& l : shown) EXPECT_FALSE(l.empty()) << c.text;
+    } else {
+      EXPECT_EQ(shown, c.lines);
+      EXPECT_LT(row[1].ShownPixelSize, c.fontSize) << c.text;
+    }
+    const TInk ink = InkOf(image);
+    EXPECT_GE(ink.Left, row[1].TextRect.left() - 1) << c.text;
+    EXPECT_LE(ink.Right, row[1].TextRect.right() + 1) << c.text;
+    EXPECT_GE(ink.Top, r.Top) << c.text;
+    EXPECT_LE(ink.Bottom, r.Bottom) << c.text;
+  }
+
+  // An amount too long even at the smallest size breaks too, and its row grows
+  // past the line limit rather than lose a digit.
+  const std::string huge(60, '9');
+  TFieldRow row{Cell(300, ""), Cell(78, huge)};
+  row[1].ShrinkToFit = true;
+  const TRowRect r = Draw(row, 0x00000000u, 1);
+  EXPECT_EQ(Joined(row[1].ShownLines), huge);
+  EXPECT_GT(r.Height(), RowHeightCap(row, 1));
+}
+
+// Text over the line limit keeps whole lines from the top, the last one shown
+// ending in an ellipsis, whatever the vertical alignment.
+TEST_F(DrawFieldRowTest, OverflowKeepsWholeLinesFromTheTop) {
+  const std::string name =
+      "Первая строка названия Вторая строка названия Третья строка названия "
+      "Четвёртая строка названия Пятая строка названия Шестая строка названия";
+  for (TTextAlign vert : {TTextAlign::Center, TTextAlign::Trailing, TTextAlign::Leading}) {
+    image.fill(0xFFFFFFFFu);
+    TFieldRow row{Cell(40, "1."), Cell(338, " " + name)};
+    for (TDrawableField& f : row) f.TextSettings.VertAlign = vert;
+    const TRowRect r = Draw(row);
+    const std::vector<std::string>& shown = row[1].ShownLines;
+    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_GE(shown[3].size(), 3u);
+    EXPECT_EQ(shown[3].substr(shown[3].size() - 3), "…");
+    // The lines shown are the text's own start, in order.
+    const std::string whole = Joined({shown[0], " ", shown[1], " ", shown[2], " "});
+    EXPECT_EQ((" " + name).find(whole.substr(0, whole.size() - 1)), 0u) << whole;
+    EXPECT_EQ(r.Height(), RowHeightCap(row, 4));
+    // No line is cut through: nothing is drawn above the row or below its text.
+    const TInk ink = InkOf(image);
+    EXPECT_GE(ink.Top, r.Top);
+    EXPECT_LE(ink.Bottom, r.Bottom);
+  }
+}
+
 TEST_F(DrawFieldRowTest, EarlierCellsKeepTheirShorterTextRects) {
   const int oneLine = OneLineRow();
   TFieldRow row{Cell(190, "One"), Cell(190, "a second cell that wraps")};
@@ -131,6 +236,21 @@ TEST_F(DrawFieldRowTest, LargerFontRaisesTheRow) {
   TFieldRow small{Cell(190, "100"), Cell(190, "100")};
   TFieldRow big{Cell(190, "100", 24), Cell(190, "100", 24)};
   EXPECT_GT(Draw(big).Height(), Draw(small).Height());
+}
+
+// The document faces come from inside the program, not from the machine's fonts:
+// the embedded files are there and the document font resolves to their family.
+// (fiscora-render's tests draw the same receipt with no system fonts at all.)
+TEST(RenderFonts, DocumentFontIsTheEmbeddedFace) {
+  EXPECT_TRUE(QFile::exists(":/fiscora/fonts/Roboto-Bold.ttf"));
+  EXPECT_TRUE(QFile::exists(":/fiscora/fonts/DejaVuSans-Bold.ttf"));
+  EXPECT_EQ(DocumentFontFamily(), "Roboto");
+  const QFont font = DocumentFont(18);
+  EXPECT_EQ(font.families(), (QStringList{"Roboto", "DejaVu Sans"}));
+  const QFontInfo resolved(font);
+  EXPECT_EQ(resolved.family(), "Roboto");
+  EXPECT_TRUE(resolved.bold());
+  EXPECT_EQ(resolved.pixelSize(), 18);
 }
 
 TEST(RenderFormats, NumbersAndPatterns) {
@@ -238,6 +358,37 @@ TEST(RenderPrimitives, WorkBitmapGrowsAndKeepsWhatWasDrawn) {
   EXPECT_EQ(out.pixel(5, 10), qRgb(0, 0, 0));
   EXPECT_EQ(out.pixel(5, 120), qRgb(0, 0, 0));
   EXPECT_EQ(out.pixel(5, 60), qRgb(255, 255, 255));
+}
+
+// A document is laid out once to learn its height; one that would pass the
+// size limit is refused there, before any bitmap is made, and the rest is drawn
+// on a bitmap of exactly its height.
+TEST(RenderPrimitives, DocumentsPastTheSizeLimitAreRefusedBeforeDrawing) {
+  const int tallest = static_cast<int>(kMaxDocumentPixels / 380);  // 176,602
+  const struct {
+    int height;
+    bool drawn;
+    int passes;
+  } cases[] = {{1000, true, 2}, {tallest + 1, false, 1}, {tallest * 2, false, 1}};
+  for (const auto& c : cases) {
+    int passes = 0;
+    QImage image(10, 10, QImage::Format_RGB32);
+    const TRenderResult r = RenderDocument(image, 380, nullptr, [&](TDocumentCanvas& doc) {
+      ++passes;
+      doc.Advance(c.height - doc.Cursor());
+    });
+    EXPECT_EQ(r.Drawn, c.drawn) << c.height;
+    EXPECT_EQ(passes, c.passes) << c.height;
+    if (c.drawn) {
+      EXPECT_TRUE(r.Message.empty());
+      EXPECT_EQ(image.size(), QSize(380, c.height));
+    } else {
+      EXPECT_TRUE(image.isNull());
+      EXPECT_EQ(r.Message, DocumentTooLargeMessage(380));
+      EXPECT_NE(r.Message.find("380"), std::string::npos);
+      EXPECT_NE(r.Message.find(std::to_string(tallest)), std::string::npos);
+    }
+  }
 }
 
 TEST(RenderPrimitives, RunOnGuiThreadWaitsForTheApplicationThread) {

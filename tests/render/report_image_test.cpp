@@ -231,6 +231,23 @@ TEST_F(ReportImageTest, SmallerFontAndGrowingWorkArea) {
   EXPECT_GT(dark, 50);
 }
 
+// Both report layouts are bounded like the receipt: a report that would pass the
+// size limit is refused with a message and leaves no image.
+TEST_F(ReportImageTest, OversizedReportsAreRefused) {
+  proto::report::TZXReport r = ZReport();
+  for (int i = 0; i < 400; ++i) r.sectionsList.push_back(r.sectionsList.front());
+  const TRenderResult custom = BuildCustomReportImage(image, r, 2, 4096, RegInfo(), {});
+  EXPECT_FALSE(custom.Drawn);
+  EXPECT_TRUE(image.isNull());
+  EXPECT_EQ(custom.Message, DocumentTooLargeMessage(4096));
+  const TRenderResult zx = BuildZXReportImage(image, r, 0, false, 4096, RegInfo(), {});
+  EXPECT_FALSE(zx.Drawn);
+  EXPECT_TRUE(image.isNull());
+  // The same report at the receipt width is an ordinary document.
+  EXPECT_TRUE(BuildZXReportImage(image, r, 0, false, 0, RegInfo(), {}).Drawn);
+  EXPECT_EQ(image.width(), 380);
+}
+
 TEST_F(ReportImageTest, UnknownTypeAndAbsentRegistrationLeaveTextsEmpty) {
   trace.clear();
   BuildZXReportImage(image, ZReport(), 7, false, 0, std::nullopt, {}, &trace);

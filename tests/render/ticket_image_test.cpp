@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <cstdint>
 
 #include "support/render_fixtures.h"
 
@@ -26,7 +27,7 @@ class TicketImageTest : public ::testing::Test {
                                   const std::vector<proto::common::TTicketAd>& ads = {},
                                   bool isCopy = false, int width = 0) {
     trace.clear();
-    BuildTicketImage(image, req, isCopy, width, reg, vat, ads, &trace);
+    result = BuildTicketImage(image, req, isCopy, width, reg, vat, ads, &trace);
     return RowTexts(trace);
   }
 
@@ -45,8 +46,34 @@ class TicketImageTest : public ::testing::Test {
     return bottom + 5;
   }
 
+  // A sale of `lines` commodities.
+  static proto::message::TRequest LongSale(int lines) {
+    proto::message::TRequest req = SaleRequest();
+    req.ticket.itemsList.clear();
+    for (int i = 0; i < lines; ++i) {
+      req.ticket.itemsList.push_back(
+          Commodity("Товар " + std::to_string(i + 1), 1000, Money(10), Money(10)));
+    }
+    return req;
+  }
+  // One advertisement row that ends the receipt.
+  static std::vector<proto::common::TTicketAd> LastLineAd() {
+    proto::common::TTicketAd ad;
+    ad.text = "ПОСЛЕДНЯЯ СТРОКА";
+    return {ad};
+  }
+
+  // The cells of the first traced row whose first cell reads `first`.
+  const TTracedBlock* RowStartingWith(const std::string& first) const {
+    for (const TTracedBlock& b : trace) {
+      if (!b.Texts.empty() && b.Texts[0] == first) return &b;
+    }
+    return nullptr;
+  }
+
   QImage image;
   TRenderTrace trace;
+  TRenderResult result;
 };
 
 TEST_F(TicketImageTest, FullReceiptRowsInOrder) {
@@ -285,15 +312,7 @@ TEST_F(TicketImageTest, HeightGrowsWithTheItemLines) {
 }
 
 TEST_F(TicketImageTest, LongReceiptKeepsItsEnd) {
-  proto::message::TRequest req = SaleRequest();
-  req.ticket.itemsList.clear();
-  for (int i = 0; i < 300; ++i) {
-    req.ticket.itemsList.push_back(
-        Commodity("Товар " + std::to_string(i + 1), 1000, Money(10), Money(10)));
-  }
-  proto::common::TTicketAd ad;
-  ad.text = "ПОСЛЕДНЯЯ СТРОКА";
-  const std::vector<std::string> rows = Render(req, RegInfo(), {}, {ad});
+  const std::vector<std::string> rows = Render(LongSale(300), RegInfo(), {}, LastLineAd());
   EXPECT_TRUE(Contains(rows, "300. |  Товар 300"));
   EXPECT_TRUE(Contains(rows, "ВСЕГО ПОЗИЦИЙ: | 300"));
   ASSERT_GT(image.height(), 2000 * 5);
@@ -306,6 +325,63 @@ TEST_F(TicketImageTest, LongReceiptKeepsItsEnd) {
     for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
   }
   EXPECT_GT(dark, 50);
+}
+
+// A receipt of 1,000 lines at 576 dots is a real document and renders whole; the
+// same receipt 4,096 dots wide would pass the size limit and is refused with a
+// message, before any bitmap is made, instead of taking the machine's memory.
+TEST_F(TicketImageTest, HugeReceiptsAreRefusedNotDrawn) {
+  const proto::message::TRequest req = LongSale(1000);
+  std::vector<std::string> rows = Render(req, RegInfo(), {}, LastLineAd(), false, 576);
+  ASSERT_TRUE(result.Drawn) << result.Message;
+  EXPECT_TRUE(result.Message.empty());
+  EXPECT_EQ(rows.back(), "ПОСЛЕДНЯЯ СТРОКА");
+  EXPECT_EQ(image.size(), QSize(576, TracedHeight()));
+  EXPECT_LE(static_cast<std::int64_t>(image.width()) * image.height(), kMaxDocumentPixels);
+
+  image = QImage(10, 10, QImage::Format_RGB32);  // a previous document
+  rows = Render(req, RegInfo(), {}, LastLineAd(), false, 4096);
+  EXPECT_FALSE(result.Drawn);
+  EXPECT_TRUE(image.isNull());
+  EXPECT_EQ(result.Message,
+            "Документ слишком велик для показа: при ширине 4096 точек его высота превысила бы "
+            "16384 точек.");
+  EXPECT_TRUE(rows.empty());  // refused before anything was drawn
+}
+
+// Every digit of an amount shows, however large; long signs and marking codes
+// break between characters instead of losing their ends.
+TEST_F(TicketImageTest, LargeAmountsAndLongCodesKeepEveryCharacter) {
+  proto::message::TRequest req = SaleRequest();
+  proto::ticket::TTicketRequest& t = req.ticket;
+  const std::string code = "010460043993125621JgXJ5.T" + std::string(41, 'Q');
+  t.itemsList = {Commodity(code, 1000, Money(9999999999999, 99), Money(9999999999999, 99))};
+  t.printed_document_number_old = std::string(42, '7');
+  t.amounts.total = Money(9999999999999, 99);
+  t.amounts.taken = Money(9999999999999, 99);
+  t.amounts.change = {};
+  Render(req);
+
+  const TTracedBlock* total = RowStartingWith("ИТОГО");
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->ShownLines[1], std::vector<std::string>{"9999999999999.99 ₸"});
+  EXPECT_LT(total->ShownPixelSizes[1], 24);
+  const TTracedBlock* sum = RowStartingWith("1.000 x 9999999999999.99");
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(sum->ShownLines[0], std::vector<std::string>{"1.000 x 9999999999999.99"});
+  EXPECT_EQ(sum->ShownLines[1], std::vector<std::string>{"= 9999999999999.99 ₸"});
+
+  const auto joined = [](const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l;
+    return all;
+  };
+  const TTracedBlock* sign = RowStartingWith("Фискальный признак");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ(joined(sign->ShownLines[1]), t.printed_document_number_old);
+  const TTracedBlock* item = RowStartingWith("1.");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(joined(item->ShownLines[1]), " " + code);
 }
 
 TEST_F(TicketImageTest, QrCodeDecodesToTheCheckAddress) {

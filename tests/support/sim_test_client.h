@@ -3,10 +3,14 @@
 // Starts fiscora-sim in-process on a free loopback port and talks to it over
 // HTTP the way the configurator does.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "model/json_types.h"
 #include "sim_server.h"
@@ -42,7 +46,8 @@ class SimFixture {
   // POST with the configurator's Authorization header (or `authorization`).
   Reply Post(const std::string& path, const Json& body) const;
   Reply PostRaw(const std::string& path, const std::string& body,
-                const std::string& authorization = "Bearer kwyr") const;
+                const std::string& authorization = "Bearer kwyr",
+                const std::string& content_type = "application/json") const;
   Reply Get(const std::string& path) const;
 
   // Helpers for the common administrator call.
@@ -57,6 +62,30 @@ class SimFixture {
 };
 
 ServerOptions TestOptions();
+
+// A child process running the real fiscora-sim program with its output on a pipe.
+class SimProcess {
+ public:
+  explicit SimProcess(std::vector<std::string> args);
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  // Reads output until `pattern` matches or the time is up; returns the text read.
+  std::string ReadUntil(const std::regex& pattern, std::chrono::milliseconds limit);
+  // The HTTP port it prints once it serves; 0 when it does not within `limit`.
+  int ServedPort(std::chrono::milliseconds limit);
+  // Waits for the process to end; the exit status, or -1 on a time-out.
+  int Wait(std::chrono::milliseconds limit);
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
+  std::string text_;
+};
 
 // The money value of a TMoney JSON object.
 double MoneyOf(const Json& money);

@@ -1,8 +1,11 @@
 #include "render_cli.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <charconv>
+#include <QImageWriter>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include "model/fiscora_types.h"
 #include "model/json_mapping.h"
+#include "model/json_text.h"
 #include "model/proto/message.h"
 #include "model/proto/report.h"
 #include "render/report_image.h"
@@ -22,9 +26,9 @@ namespace {
 
 constexpr int kMaxWidth = 4096;
 
-const char* kUsage = "usage: fiscora-render ticket|report FILE -o OUTPUT.png [--width N]";
+const char* kUsage = "usage: fiscora-render ticket|report FILE -o OUTPUT.png|.jpg|.bmp [--width N]";
 
-// Messages stay on one line whatever the JSON library or the file system says.
+// Messages stay on one line whatever the JSON reader or the file system says.
 std::string OneLine(std::string text) {
   for (char& c : text) {
     if (c == '\n' || c == '\r') c = ' ';
@@ -57,6 +61,19 @@ const Json* ResponseData(const Json& root, std::string& error) {
   return data;
 }
 
+// Why an answer of another kind cannot be drawn as the one asked for.
+std::string WrongKind(const std::string& mode, TAnswerKind found) {
+  if (mode == "ticket") {
+    return found == TAnswerKind::Report
+               ? "the answer is a report, not a ticket"
+               : "the answer is not a ticket: its \"body\" holds none of a ticket's keys "
+                 "(\"itemsList\", \"amounts\", \"paymentsList\", ...)";
+  }
+  return found == TAnswerKind::Ticket
+             ? "the answer is a ticket, not a report"
+             : "the answer is not a report: it has no whole-number \"report_type\"";
+}
+
 const Json* Body(const json::RawJson& body, std::string& error) {
   if (!body.value || !body.value->is_object()) {
     error = "the answer has no \"body\" object";
@@ -65,50 +82,70 @@ const Json* Body(const json::RawJson& body, std::string& error) {
   return &*body.value;
 }
 
+// Qt's own diagnostics (such as "QStandardPaths: XDG_RUNTIME_DIR not set") are
+// not the program's output: an error stays one line on stderr.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::fprintf(stderr, "fiscora-render: %s\n",
+                 OneLine(message.toLocal8Bit().toStdString()).c_str());
+  }
+}
+
 }  // namespace
 
+std::string OutputFormat(const std::string& file) {
+  const QString suffix = QFileInfo(QString::fromStdString(file)).suffix().toLower();
+  if (suffix.isEmpty() || suffix == "png") return "png";
+  if (suffix == "jpg" || suffix == "jpeg") return "jpeg";
+  if (suffix == "bmp") return "bmp";
+  return {};
+}
+
 bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std::string& error) {
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-o" || a == "--output" || a == "--width") {
-      if (i + 1 >= args.size()) {
-        error = "missing value after " + a;
-        return false;
-      }
-      const std::string& value = args[++i];
-      if (a == "--width") {
-        int width = 0;
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), width);
-        if (ec != std::errc() || end != value.data() + value.size() || width <= 0 ||
-            width > kMaxWidth) {
-          error = "--width must be a whole number from 1 to " + std::to_string(kMaxWidth) +
-                  ", not \"" + value + "\"";
-          return false;
-        }
-        options.Width = width;
-      } else {
-        options.Output = value;
-      }
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      error = "unknown option " + a;
-      return false;
-    } else {
-      positional.push_back(a);
-    }
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption output({"o", "output"}, "Image file to write.", "OUTPUT");
+  const QCommandLineOption width("width", "Width in dots (default 380).", "N");
+  parser.addOption(output);
+  parser.addOption(width);
+  parser.addPositionalArgument("kind", "ticket or report");
+  parser.addPositionalArgument("file", "the saved answer of the service");
+  QStringList arguments{"fiscora-render"};
+  for (const std::string& a : args) arguments << QString::fromStdString(a);
+  if (!parser.parse(arguments)) {
+    error = OneLine(parser.errorText().toStdString());
+    return false;
   }
+  if (parser.isSet(width)) {
+    bool ok = false;
+    const QString value = parser.value(width);
+    const int w = value.toInt(&ok);
+    if (!ok || w <= 0 || w > kMaxWidth) {
+      error = "--width must be a whole number from 1 to " + std::to_string(kMaxWidth) + ", not \"" +
+              value.toStdString() + "\"";
+      return false;
+    }
+    options.Width = w;
+  }
+  const QStringList positional = parser.positionalArguments();
   if (positional.size() != 2) {
     error = "expected a document kind and one input file";
     return false;
   }
-  options.Mode = positional[0];
-  options.Input = positional[1];
+  options.Mode = positional[0].toStdString();
+  options.Input = positional[1].toStdString();
   if (options.Mode != "ticket" && options.Mode != "report") {
     error = "unknown document kind \"" + options.Mode + "\" (ticket or report)";
     return false;
   }
+  options.Output = parser.value(output).toStdString();
   if (options.Output.empty()) {
     error = "no output file (-o OUTPUT.png)";
+    return false;
+  }
+  if (OutputFormat(options.Output).empty()) {
+    error = "cannot tell the image format of " + options.Output +
+            " (name it .png, .jpg, .jpeg or .bmp)";
     return false;
   }
   return true;
@@ -118,14 +155,21 @@ bool RenderAnswer(const std::string& mode, const std::string& answerText, int wi
                   std::string& error) {
   Json root;
   try {
-    root = Json::parse(answerText);
-  } catch (const std::exception& e) {
+    root = json::parse(answerText);
+  } catch (const json::SyntaxError& e) {
     error = "not valid JSON: " + OneLine(e.what());
     return false;
   }
   const Json* data = ResponseData(root, error);
   if (data == nullptr) return false;
+  const TAnswerKind kind = AnswerKindOf(*data);
+  const TAnswerKind wanted = mode == "ticket" ? TAnswerKind::Ticket : TAnswerKind::Report;
+  if (kind != wanted) {
+    error = WrongKind(mode, kind);
+    return false;
+  }
 
+  TRenderResult drawn;
   try {
     if (mode == "ticket") {
       const auto response = json::FromJson<TExtendedTicketResponse>(*data);
@@ -134,8 +178,8 @@ bool RenderAnswer(const std::string& mode, const std::string& answerText, int wi
       proto::message::TRequest request;
       request.command = proto::message::TCommandTypeEnum::COMMAND_TICKET;
       json::AssignFromJson(request.ticket, *body);
-      BuildTicketImage(image, request, false, width, response.reg_info, response.vat_certificate,
-                       response.ads_info);
+      drawn = BuildTicketImage(image, request, false, width, response.reg_info,
+                               response.vat_certificate, response.ads_info);
     } else {
       const auto response = json::FromJson<TExtendedReportResponse>(*data);
       const Json* body = Body(response.body, error);
@@ -144,13 +188,13 @@ bool RenderAnswer(const std::string& mode, const std::string& answerText, int wi
       switch (response.report_type) {
         case 0:
         case 1:
-          BuildZXReportImage(image, report, response.report_type, false, width, response.reg_info,
-                             response.vat_certificate);
+          drawn = BuildZXReportImage(image, report, response.report_type, false, width,
+                                     response.reg_info, response.vat_certificate);
           break;
         case 2:
         case 3:
-          BuildCustomReportImage(image, report, response.report_type, width, response.reg_info,
-                                 response.vat_certificate);
+          drawn = BuildCustomReportImage(image, report, response.report_type, width,
+                                         response.reg_info, response.vat_certificate);
           break;
         default:
           error = "unknown report_type " + std::to_string(response.report_type) +
@@ -163,6 +207,10 @@ bool RenderAnswer(const std::string& mode, const std::string& answerText, int wi
     return false;
   } catch (const std::exception& e) {
     error = "cannot read the answer: " + OneLine(e.what());
+    return false;
+  }
+  if (!drawn) {
+    error = OneLine(drawn.Message);
     return false;
   }
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
@@ -195,6 +243,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   text << in.rdbuf();
 
   // Rendering needs a GUI application object but never a display.
+  const QtMessageHandler previous = qInstallMessageHandler(QuietQtMessages);
   std::unique_ptr<QGuiApplication> app;
   if (QCoreApplication::instance() == nullptr) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -204,17 +253,29 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     app = std::make_unique<QGuiApplication>(argc, argv);
   }
 
+  int status = 0;
   QImage image;
+  const std::string format = OutputFormat(options.Output);
   if (!RenderAnswer(options.Mode, text.str(), options.Width, image, error)) {
     err << "fiscora-render: " << options.Input << ": " << error << "\n";
-    return 1;
+    status = 1;
+  } else if (!QImageWriter::supportedImageFormats().contains(QByteArray::fromStdString(format))) {
+    err << "fiscora-render: cannot write " << format << " images on this machine\n";
+    status = 1;
+  } else {
+    QImageWriter writer(QString::fromStdString(options.Output), QByteArray::fromStdString(format));
+    if (format == "jpeg") writer.setQuality(95);
+    if (!writer.write(image)) {
+      err << "fiscora-render: cannot write " << options.Output << ": "
+          << OneLine(writer.errorString().toStdString()) << "\n";
+      status = 1;
+    } else {
+      out << options.Output << ": " << image.width() << " x " << image.height() << "\n";
+    }
   }
-  if (!image.save(QString::fromStdString(options.Output), "PNG")) {
-    err << "fiscora-render: cannot write " << options.Output << "\n";
-    return 1;
-  }
-  out << options.Output << ": " << image.width() << " x " << image.height() << "\n";
-  return 0;
+  app.reset();
+  qInstallMessageHandler(previous);
+  return status;
 }
 
 }  // namespace fiscora::render_cli

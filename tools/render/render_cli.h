@@ -2,10 +2,14 @@
 
 // The command line renderer: reads a "/TradeOperation" or "/ZXReport" answer
 // (the whole envelope or just its "response_data") and writes the document
-// image as a PNG.
+// image as a PNG (or JPEG or BMP, by the output file's name).
 //
 //   fiscora-render ticket FILE -o receipt.png [--width N]
 //   fiscora-render report FILE -o report.png [--width N]
+//
+// An answer of another kind (a report given as a ticket, a cash movement) is
+// refused, as is a document too large to draw, each with a one-line error and a
+// non-zero exit status.
 
 #include <QImage>
 #include <ostream>
@@ -21,6 +25,10 @@ struct TOptions {
   std::string Output;
   int Width = 0;  // 0: the default receipt width
 };
+
+// The image format an output file name asks for: "png" (also for a name without
+// a suffix), "jpeg" or "bmp"; empty for any other suffix.
+std::string OutputFormat(const std::string& file);
 
 // Parses the arguments (without the program name). On failure returns false and
 // sets error to a one-line reason.

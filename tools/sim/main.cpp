@@ -3,6 +3,10 @@
 
 #include <signal.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <string>
 
@@ -20,6 +24,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fiscora-sim: %s\n%s", error.c_str(), fiscora::sim::UsageText().c_str());
     return 2;
   }
+
+#if defined(__GLIBC__)
+  // Calls are served by many worker threads but mostly one at a time; two
+  // allocator arenas instead of one per worker keep the memory they leave behind
+  // small.
+  mallopt(M_ARENA_MAX, 2);
+#endif
 
   // Ctrl-C and SIGTERM are taken by sigwait below; the server threads inherit
   // the blocked mask.

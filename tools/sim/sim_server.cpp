@@ -2,6 +2,11 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <sys/socket.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -102,10 +107,38 @@ bool IsLoopbackHost(const std::string& host) {
   return false;
 }
 
+namespace {
+
+// A large request (a ticket of hundreds of lines) reads into values many times
+// its size, which are freed once it is answered.
+constexpr size_t kLargeRequestBytes = 64 * 1024;
+
+// Hands the memory freed by a large request back to the system: the allocator
+// would otherwise keep the peak of every large request in each worker's arena.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+// A server of the library that can listen with a longer backlog than the
+// library's own 5, with which a burst of simultaneous callers is reset.
+template <class Base>
+class BackloggedServer : public Base {
+ public:
+  using Base::Base;
+  // After binding: the socket listens again with the longer backlog.
+  bool WidenBacklog() { return ::listen(this->svr_sock_, kListenBacklog) == 0; }
+};
+using HttpServer = BackloggedServer<httplib::Server>;
+using HttpsServer = BackloggedServer<httplib::SSLServer>;
+
+}  // namespace
+
 struct SimServer::Impl {
   SelfSignedCert cert;  // outlives the servers that use it
-  std::unique_ptr<httplib::Server> http;
-  std::unique_ptr<httplib::SSLServer> https;
+  std::unique_ptr<HttpServer> http;
+  std::unique_ptr<HttpsServer> https;
   std::thread http_thread;
   std::thread https_thread;
 };
@@ -141,22 +174,52 @@ bool SimServer::Start(std::string& error) {
 
   auto setup = [this](httplib::Server& s) {
     const int latency = options_.latency_ms;
-    auto handle = [this, latency](const httplib::Request& req, httplib::Response& res) {
+    auto answer = [this, latency](const httplib::Request& req, const std::string& body,
+                                  httplib::Response& res) {
       if (latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
       const SimAnswer a =
-          service_->Handle(req.method, req.path, req.get_header_value("Authorization"), req.body);
+          service_->Handle(req.method, req.path, req.get_header_value("Authorization"), body);
       res.status = a.status;
       res.set_content(a.body, "application/json; charset=utf-8");
+      if (body.size() >= kLargeRequestBytes) ReleaseFreedMemory();
+    };
+    auto handle = [answer](const httplib::Request& req, httplib::Response& res) {
+      answer(req, req.body, res);
+    };
+    // A body is read as it comes, whatever its content type says (the library
+    // would take a form-encoded body for form fields and refuse one above 8 KB),
+    // up to kMaxRequestBytes: a larger one is answered with 413.
+    auto handle_body = [answer](const httplib::Request& req, httplib::Response& res,
+                                const httplib::ContentReader& read) {
+      std::string body;
+      bool too_large = false;
+      const auto take = [&](const char* data, size_t length) {
+        too_large = body.size() + length > kMaxRequestBytes;
+        if (!too_large) body.append(data, length);
+        return !too_large;
+      };
+      const bool complete = req.is_multipart_form_data()
+                                ? read([](const httplib::MultipartFormData&) { return true; }, take)
+                                : read(take);
+      if (!complete) {
+        // Too large, cut short or malformed; the error handler writes the envelope.
+        if (too_large || res.status < 400) res.status = too_large ? 413 : 400;
+        res.set_header("Connection", "close");
+        return;
+      }
+      answer(req, body, res);
     };
     s.Get(".*", handle);
-    s.Post(".*", handle);
-    s.Put(".*", handle);
-    s.Patch(".*", handle);
-    s.Delete(".*", handle);
+    s.Post(".*", handle_body);
+    s.Put(".*", handle_body);
+    s.Patch(".*", handle_body);
+    s.Delete(".*", handle_body);
     s.Options(".*", handle);
-    s.set_payload_max_length(4 * 1024 * 1024);
-    s.set_read_timeout(10, 0);
-    s.set_write_timeout(10, 0);
+    s.set_payload_max_length(kMaxRequestBytes);
+    s.set_read_timeout(kReadDeadlineSeconds, 0);
+    s.set_keep_alive_timeout(kReadDeadlineSeconds);
+    s.set_write_timeout(kWriteDeadlineSeconds, 0);
+    s.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (!res.body.empty()) return;
       const int code = res.status == 404 ? 3 : res.status == 405 ? 3 : 2;
@@ -171,14 +234,14 @@ bool SimServer::Start(std::string& error) {
         });
   };
 
-  impl_->http = std::make_unique<httplib::Server>();
+  impl_->http = std::make_unique<HttpServer>();
   setup(*impl_->http);
   if (options_.port == 0) {
     http_port_ = impl_->http->bind_to_any_port(options_.host);
   } else if (impl_->http->bind_to_port(options_.host, options_.port)) {
     http_port_ = options_.port;
   }
-  if (http_port_ <= 0) {
+  if (http_port_ <= 0 || !impl_->http->WidenBacklog()) {
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
     http_port_ = 0;
     return false;
@@ -186,7 +249,7 @@ bool SimServer::Start(std::string& error) {
 
   if (options_.https_port != 0) {
     if (!MakeSelfSignedCert(options_.host, impl_->cert, error)) return false;
-    impl_->https = std::make_unique<httplib::SSLServer>(impl_->cert.cert, impl_->cert.key);
+    impl_->https = std::make_unique<HttpsServer>(impl_->cert.cert, impl_->cert.key);
     if (!impl_->https->is_valid()) {
       error = "cannot set up TLS";
       return false;
@@ -197,7 +260,7 @@ bool SimServer::Start(std::string& error) {
     } else if (impl_->https->bind_to_port(options_.host, options_.https_port)) {
       https_port_ = options_.https_port;
     }
-    if (https_port_ <= 0) {
+    if (https_port_ <= 0 || !impl_->https->WidenBacklog()) {
       error = "cannot listen on " + options_.host + ":" + std::to_string(options_.https_port);
       https_port_ = 0;
       return false;

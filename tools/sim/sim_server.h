@@ -2,6 +2,7 @@
 
 // The HTTP (and optionally HTTPS) frame around SimService.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <thread>
@@ -9,6 +10,16 @@
 #include "sim_service.h"
 
 namespace fiscora::sim {
+
+// Connections: how many may wait to be accepted, how many are served at once,
+// and how long a connection may stay silent before its request is complete (or
+// before it sends one) until it is dropped, so that clients that stall cannot
+// hold up the others.
+inline constexpr int kListenBacklog = 512;
+inline constexpr int kWorkerThreads = 64;
+inline constexpr int kReadDeadlineSeconds = 2;
+inline constexpr int kWriteDeadlineSeconds = 5;
+inline constexpr size_t kMaxRequestBytes = 4 * 1024 * 1024;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";

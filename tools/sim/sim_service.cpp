@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <optional>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -37,17 +37,36 @@ struct Refusal {
   throw Refusal{code, status, std::move(detail)};
 }
 
-std::string Envelope(int64_t code, const Json& data) {
-  Json env = Json::object();
-  env["response_code"] = code;
-  env["response_data"] = data;
-  return json::write(env);
+// The envelope around the JSON text of "response_data".
+std::string Envelope(int64_t code, std::string_view data) {
+  std::string out;
+  out.reserve(data.size() + 40);
+  json::TextWriter w(out, false, false);
+  w.BeginObject();
+  w.Key("response_code");
+  w.Int(code);
+  w.Key("response_data");
+  out += data;  // already JSON text
+  w.EndObject();
+  return out;
 }
 
 SimAnswer Failed(const Refusal& r) {
   std::string text = ResultCodeName(r.code);
   if (!r.detail.empty()) text += ": " + r.detail;
-  return SimAnswer{r.status, Envelope(r.code, text)};
+  return SimAnswer{r.status, Envelope(r.code, json::write(Json(text)))};
+}
+
+// A response record's text with `document` as the value of its "body", which
+// was left empty (null) to be written here: a document of a thousand lines is
+// written once, not copied through JSON values. The member can only be the
+// record's own, as a quote inside a string value is always escaped.
+std::string WithBody(std::string record, std::string_view document) {
+  static constexpr std::string_view kEmptyBody = "\"body\":null";
+  const auto at = record.find(kEmptyBody);
+  if (at == std::string::npos) throw std::logic_error("the answer has no empty body");
+  record.replace(at + kEmptyBody.size() - 4, 4, document);
+  return record;
 }
 
 // ---- Money and time ----
@@ -194,7 +213,7 @@ Json RegisterJson(const Register& r) {
   k.printer = PrinterDoc(r.printer);
   k.auto_withdraw_money = r.auto_withdraw_money;
   k.vat_certificate = VatDoc(r.vat);
-  if (!r.custom_data.is_null()) k.custom_data.value = r.custom_data;
+  if (!r.custom_data.empty()) k.custom_data.value = json::parse(r.custom_data);
   k.bindings = r.bindings;
   Json out = k.AsJSONObject();
   // A register without registration data goes out without the key: read from
@@ -212,8 +231,90 @@ std::string BodyPin(const Json& body) {
   return pin->get<std::string>();
 }
 
+// Changes to the journals, made in place with the way back for when the call is
+// refused or its change cannot be saved: the journals are never copied.
+class JournalChange {
+ public:
+  explicit JournalChange(Journals& journals) : journals_(journals) {}
+  JournalChange(const JournalChange&) = delete;
+  JournalChange& operator=(const JournalChange&) = delete;
+
+  const RegisterJournal& Of(int32_t register_id) const {
+    static const RegisterJournal kNone;
+    const auto it = journals_.find(register_id);
+    return it == journals_.end() ? kNone : it->second;
+  }
+
+  void AddTicket(int32_t register_id, TicketEntry entry) {
+    journals_[register_id].tickets.push_back(std::move(entry));
+    undo_.push_back({Undo::kTicket, register_id, {}});
+  }
+  void AddPlacement(int32_t register_id, PlacementEntry entry) {
+    journals_[register_id].placements.push_back(std::move(entry));
+    undo_.push_back({Undo::kPlacement, register_id, {}});
+  }
+  // Drops the documents of the shifts before `shift`.
+  void DropShiftsBefore(int32_t register_id, uint32_t shift) {
+    auto& j = journals_[register_id];
+    Undo u{Undo::kShifts, register_id, {}};
+    const auto t = std::find_if(j.tickets.begin(), j.tickets.end(),
+                                [&](const TicketEntry& e) { return e.shift >= shift; });
+    u.dropped.tickets.assign(std::make_move_iterator(j.tickets.begin()),
+                             std::make_move_iterator(t));
+    j.tickets.erase(j.tickets.begin(), t);
+    const auto p = std::find_if(j.placements.begin(), j.placements.end(),
+                                [&](const PlacementEntry& e) { return e.shift >= shift; });
+    u.dropped.placements.assign(j.placements.begin(), p);
+    j.placements.erase(j.placements.begin(), p);
+    undo_.push_back(std::move(u));
+  }
+  void DropRegister(int32_t register_id) {
+    const auto it = journals_.find(register_id);
+    if (it == journals_.end()) return;
+    undo_.push_back({Undo::kRegister, register_id, std::move(it->second)});
+    journals_.erase(it);
+  }
+
+  bool changed() const { return !undo_.empty(); }
+
+  // Takes every change back, newest first.
+  void Rollback() {
+    for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) {
+      auto& j = journals_[u->register_id];
+      switch (u->kind) {
+        case Undo::kTicket:
+          j.tickets.pop_back();
+          break;
+        case Undo::kPlacement:
+          j.placements.pop_back();
+          break;
+        case Undo::kShifts:
+          j.tickets.insert(j.tickets.begin(), std::make_move_iterator(u->dropped.tickets.begin()),
+                           std::make_move_iterator(u->dropped.tickets.end()));
+          j.placements.insert(j.placements.begin(), u->dropped.placements.begin(),
+                              u->dropped.placements.end());
+          break;
+        case Undo::kRegister:
+          j = std::move(u->dropped);
+          break;
+      }
+    }
+    undo_.clear();
+  }
+
+ private:
+  struct Undo {
+    enum Kind { kTicket, kPlacement, kShifts, kRegister } kind;
+    int32_t register_id;
+    RegisterJournal dropped;  // what kShifts and kRegister took away
+  };
+  Journals& journals_;
+  std::vector<Undo> undo_;
+};
+
 struct Call {
   State& st;
+  JournalChange& journal;
   const ServiceConfig& cfg;
   LocalTime now;
   double now_days = 0;
@@ -294,36 +395,36 @@ T ReadBody(const Json& body) {
 
 // ---- Administration ----
 
-Json Ping(Call& c, const Json& body) {
+std::string Ping(Call& c, const Json& body) {
   CheckAdmin(c, body);
   Json data = Json::object();
   data["service"] = "fiscora-sim";
   data["registers"] = c.st.registers.size();
-  return data;
+  return json::write(data);
 }
 
-Json GetKKMList(Call& c, const Json& body) {
+std::string GetKKMList(Call& c, const Json& body) {
   CheckAdmin(c, body);
   Json list = Json::array();
   for (const auto& r : c.st.registers) list.push_back(RegisterJson(r));
-  return list;
+  return json::write(list);
 }
 
-Json GetOFDList(Call& c, const Json& body) {
+std::string GetOFDList(Call& c, const Json& body) {
   CheckAdmin(c, body);
   Json list = Json::array();
   for (const auto& o : c.st.ofds) {
     list.push_back(json::ToJson(
         TOfdRecord{o.uid, o.name, o.host, o.port, o.vendor_prefix, o.consumer_address}));
   }
-  return list;
+  return json::write(list);
 }
 
-Json GetPrinterList(Call& c, const Json& body) {
+std::string GetPrinterList(Call& c, const Json& body) {
   CheckAdmin(c, body);
   Json list = Json::array();
   for (const auto& p : c.st.printers) list.push_back(json::ToJson(PrinterDoc(p)));
-  return list;
+  return json::write(list);
 }
 
 // A factory number: the operator's five-character prefix and the milliseconds
@@ -337,7 +438,7 @@ std::string IssueVendorId(Call& c, const OfdInfo& ofd, int64_t& serial) {
   return prefix + std::to_string(serial);
 }
 
-Json GetVendorId(Call& c, const Json& body) {
+std::string GetVendorId(Call& c, const Json& body) {
   CheckAdmin(c, body);
   const Json* uid = json::FindKey(body, "ofd_uid");
   if (!uid || !uid->is_string()) Refuse(rc_invalid_ofd_uid);
@@ -349,7 +450,7 @@ Json GetVendorId(Call& c, const Json& body) {
   Json data = Json::object();
   data["vendor_id"] = vendor_id;
   data["manufacture_date"] = FormatDateTime(FromDays(made));
-  return data;
+  return json::write(data);
 }
 
 // Registration data as the fiscal data operator hands it out once the register
@@ -374,7 +475,7 @@ RegInfo RegistrationFor(const Register& r) {
   return ri;
 }
 
-Json SaveKKM(Call& c, const Json& body) {
+std::string SaveKKM(Call& c, const Json& body) {
   CheckAdmin(c, body);
   TKKMObject in;
   in.AssignFromJSON(body);
@@ -433,7 +534,7 @@ Json SaveKKM(Call& c, const Json& body) {
   updated.auto_withdraw_money = in.auto_withdraw_money;
   updated.vat = VatCertificate{in.vat_certificate.series, in.vat_certificate.number,
                                in.vat_certificate.is_printable};
-  updated.custom_data = in.custom_data.value ? *in.custom_data.value : Json();
+  updated.custom_data = in.custom_data.value ? json::write(*in.custom_data.value) : "";
   updated.bindings = in.bindings;
   if (!updated.reg_info.present && updated.ofd_token != 0) {
     updated.reg_info = RegistrationFor(updated);
@@ -445,10 +546,10 @@ Json SaveKKM(Call& c, const Json& body) {
     regs.push_back(updated);
   }
   c.changed = true;
-  return RegisterJson(updated);
+  return json::write(RegisterJson(updated));
 }
 
-Json DeleteKKM(Call& c, const Json& body) {
+std::string DeleteKKM(Call& c, const Json& body) {
   CheckAdmin(c, body);
   TKKMObject in;
   in.AssignFromJSON(body);
@@ -458,16 +559,17 @@ Json DeleteKKM(Call& c, const Json& body) {
   });
   if (it == regs.end()) Refuse(rc_kkm_delete_error, 400, "no such register");
   if (it->shift_open) Refuse(rc_kkm_shift_is_not_closed);
+  c.journal.DropRegister(it->id);
   regs.erase(it);
   c.changed = true;
-  return Json::object();
+  return "{}";
 }
 
-Json GetOperatorList(Call& c, const Json& body) {
+std::string GetOperatorList(Call& c, const Json& body) {
   CheckAdmin(c, body);
   Json list = Json::array();
   for (const auto& o : c.st.operators) list.push_back(json::ToJson(OperatorDoc(o)));
-  return list;
+  return json::write(list);
 }
 
 bool IsValidPin(const std::string& pin) {
@@ -475,7 +577,7 @@ bool IsValidPin(const std::string& pin) {
          std::all_of(pin.begin(), pin.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
-Json SaveOperator(Call& c, const Json& body) {
+std::string SaveOperator(Call& c, const Json& body) {
   CheckAdmin(c, body);
   const auto in = ReadBody<TKKMOperator>(body);
   auto& ops = c.st.operators;
@@ -512,10 +614,10 @@ Json SaveOperator(Call& c, const Json& body) {
     ops.push_back(stored);
   }
   c.changed = true;
-  return json::ToJson(OperatorDoc(stored));
+  return json::ToText(OperatorDoc(stored));
 }
 
-Json DeleteOperator(Call& c, const Json& body) {
+std::string DeleteOperator(Call& c, const Json& body) {
   CheckAdmin(c, body);
   const auto in = ReadBody<TKKMOperator>(body);
   auto& ops = c.st.operators;
@@ -524,7 +626,7 @@ Json DeleteOperator(Call& c, const Json& body) {
   if (in.id == 0 || it == ops.end()) Refuse(rc_invalid_operator_code);
   ops.erase(it);
   c.changed = true;
-  return Json::object();
+  return "{}";
 }
 
 // ---- Tickets ----
@@ -584,7 +686,53 @@ std::string FiscalSign(const Register& r, const LocalTime& now) {
   return std::to_string(1000000000ULL + h % 9000000000ULL);
 }
 
-Json TradeOperation(Call& c, const Json& body) {
+// A ticket holds at most kMaxTicketPositions lines and each list in it at most
+// kMaxListEntries entries, so that what the service keeps of it stays bounded.
+void CheckTicketSize(const TSimpleTicketRequest& t) {
+  if (t.items.size() > static_cast<size_t>(kMaxTicketPositions)) {
+    Refuse(rc_invalid_fields, 400,
+           "a ticket holds at most " + std::to_string(kMaxTicketPositions) + " positions");
+  }
+  const auto check = [](size_t entries, const char* list) {
+    if (entries > static_cast<size_t>(kMaxListEntries)) {
+      Refuse(rc_invalid_fields, 400,
+             std::string(list) + " hold at most " + std::to_string(kMaxListEntries) + " entries");
+    }
+  };
+  const auto check_modifier = [&](const TSimpleModifier& m) {
+    check(m.taxes.size(), "taxes");
+    check(m.auxiliary.size(), "extra attributes");
+  };
+  check(t.payments.size(), "payments");
+  check(t.taxes.size(), "taxes");
+  check(t.auxiliary.size(), "extra attributes");
+  check_modifier(t.amounts.markup);
+  check_modifier(t.amounts.discount);
+  for (const auto& item : t.items) {
+    check(item.commodity.taxes.size(), "taxes");
+    check(item.commodity.auxiliary.size(), "extra attributes");
+    check_modifier(item.markup);
+    check_modifier(item.discount);
+  }
+}
+
+// The quantity in thousandths of a unit, as the receipt prints it. It must be
+// above zero and have at most three decimals (beyond the last digits that the
+// 15-digit number form cannot carry), so that the line sum is computed from the
+// quantity printed and the receipt adds up.
+uint32_t Thousandths(const TSimpleCommodity& in) {
+  if (!std::isfinite(in.quantity) || in.quantity < 0) Refuse(rc_quantity_value_is_negative);
+  if (in.quantity > 4e6) Refuse(rc_invalid_fields, 400, "quantity out of range");
+  const double scaled = in.quantity * 1000;
+  const double whole = std::round(scaled);
+  if (std::fabs(scaled - whole) > whole * 1e-12) {
+    Refuse(rc_invalid_fields, 400, "quantity with more than three decimals: " + in.name);
+  }
+  if (whole == 0) Refuse(rc_invalid_fields, 400, "quantity of zero: " + in.name);
+  return static_cast<uint32_t>(whole);
+}
+
+std::string TradeOperation(Call& c, const Json& body) {
   const auto req = ReadBody<TSimpleTicketRequest>(body);
   Register& r = RegisterByOfdId(c.st, req.kkm_ofd_id);
   const OperatorInfo& op = CheckOperator(c.st, req.pin, r);
@@ -594,6 +742,7 @@ Json TradeOperation(Call& c, const Json& body) {
     Refuse(rc_invalid_fields, 400, "unknown operation type");
   }
   if (req.items.empty()) Refuse(rc_items_list_is_empty);
+  CheckTicketSize(req);
   const std::string& customer = req.customer_iin_or_bin;
   if (!customer.empty()) {
     if (customer.size() != 12 || !std::all_of(customer.begin(), customer.end(),
@@ -606,8 +755,11 @@ Json TradeOperation(Call& c, const Json& body) {
   proto::ticket::TTicketRequest doc;
   TicketEntry entry;
   Tiyn goods = 0, line_discounts = 0, line_markups = 0;
-  std::map<uint32_t, std::pair<Tiyn, Tiyn>> taxes;  // percent: turnover, tax
+  std::map<std::string, Tiyn> sections;
+  // By percent: turnover and tax, of the lines and of the whole ticket.
+  std::map<uint32_t, std::pair<Tiyn, Tiyn>> line_taxes, ticket_taxes;
   uint64_t position = 0;
+  doc.itemsList.reserve(req.items.size());
   for (const auto& item : req.items) {
     proto::ticket::TItem line;
     line.type = item.type;
@@ -615,16 +767,15 @@ Json TradeOperation(Call& c, const Json& body) {
       case TItemTypeEnum::ITEM_TYPE_COMMODITY:
       case TItemTypeEnum::ITEM_TYPE_STORNO_COMMODITY: {
         const auto& in = item.commodity;
-        if (!std::isfinite(in.quantity) || in.quantity < 0) Refuse(rc_quantity_value_is_negative);
-        if (in.quantity > 4e6) Refuse(rc_invalid_fields, 400, "quantity out of range");
+        const uint32_t quantity = Thousandths(in);
         const Tiyn price = ToTiyn(in.price);
         Tiyn sum = ToTiyn(in.sum);
         if (price < 0 || sum < 0) Refuse(rc_money_value_is_negative);
-        const auto quantity = static_cast<uint32_t>(std::llround(in.quantity * 1000));
         // The line sum is price times quantity, rounded to the tiyn; a sum of 0
         // asks the register to compute it.
-        if (in.price * in.quantity > 1e13) Refuse(rc_invalid_fields, 400, "amount out of range");
-        const auto expected = static_cast<Tiyn>(std::llround(in.price * in.quantity * 100.0));
+        const double amount = in.price * quantity / 1000.0;
+        if (amount > 1e13) Refuse(rc_invalid_fields, 400, "amount out of range");
+        const auto expected = static_cast<Tiyn>(std::llround(amount * 100.0));
         if (sum == 0) {
           sum = expected;
         } else if (std::llabs(sum - expected) > 1) {
@@ -646,28 +797,28 @@ Json TradeOperation(Call& c, const Json& body) {
         common.auxiliaryList = Pairs(in.auxiliary);
         const Tiyn sign = item.type == TItemTypeEnum::ITEM_TYPE_COMMODITY ? 1 : -1;
         goods += sign * sum;
-        entry.sections[section] += sign * sum;
+        sections[section] += sign * sum;
         for (const auto& t : common.taxesList) {
-          taxes[t.percent].first += sign * sum;
-          taxes[t.percent].second += sign * TaxSum(t);
+          line_taxes[t.percent].first += sign * sum;
+          line_taxes[t.percent].second += sign * TaxSum(t);
         }
         if (sign > 0) {
           auto& cm = line.commodity;
           cm.code = ++position;
-          cm.name = common.name;
-          cm.section_code = common.section_code;
+          cm.name = std::move(common.name);
+          cm.section_code = std::move(common.section_code);
           cm.quantity = common.quantity;
           cm.price = common.price;
           cm.sum = common.sum;
-          cm.excise_stamp = common.excise_stamp;
-          cm.physical_label = common.physical_label;
-          cm.product_id = common.product_id;
-          cm.barcode = common.barcode;
-          cm.measure_unit_code = common.measure_unit_code;
-          cm.taxesList = common.taxesList;
-          cm.auxiliaryList = common.auxiliaryList;
+          cm.excise_stamp = std::move(common.excise_stamp);
+          cm.physical_label = std::move(common.physical_label);
+          cm.product_id = std::move(common.product_id);
+          cm.barcode = std::move(common.barcode);
+          cm.measure_unit_code = std::move(common.measure_unit_code);
+          cm.taxesList = std::move(common.taxesList);
+          cm.auxiliaryList = std::move(common.auxiliaryList);
         } else {
-          line.storno_commodity = common;
+          line.storno_commodity = std::move(common);
         }
         break;
       }
@@ -709,8 +860,8 @@ Json TradeOperation(Call& c, const Json& body) {
 
   for (const auto& t : req.taxes) {
     auto d = TaxDoc(t, total);
-    taxes[d.percent].first += total;
-    taxes[d.percent].second += TaxSum(d);
+    ticket_taxes[d.percent].first += total;
+    ticket_taxes[d.percent].second += TaxSum(d);
     doc.taxesList.push_back(std::move(d));
   }
 
@@ -799,28 +950,33 @@ Json TradeOperation(Call& c, const Json& body) {
   entry.taken = cash;
   entry.change = change;
   entry.payments = paid;
-  for (const auto& [percent, v] : taxes) entry.taxes.push_back(TaxLine{percent, v.second, v.first});
+  for (const auto& [code, sum] : sections) entry.sections.push_back(SectionSum{code, sum});
+  // Line taxes and whole-ticket taxes state the same tax of the ticket: the
+  // whole-ticket ones count when the ticket has them, the line taxes otherwise.
+  for (const auto& [percent, v] : req.taxes.empty() ? line_taxes : ticket_taxes) {
+    entry.taxes.push_back(TaxLine{percent, v.second, v.first});
+  }
   entry.fiscal_sign = sign_text;
   entry.printed_ticket = printed_ticket;
-  entry.body = json::ToJson(doc);
-  r.tickets.push_back(entry);
-  c.changed = true;
+  entry.body = json::ToText(doc);
 
   TExtendedTicketResponse resp;
   FillCommon(resp, r, 1, op.name);
   resp.shift_document_number = static_cast<int32_t>(doc_number);
   resp.fiscal_id = sign_text;
   resp.qr_code = printed_ticket;
-  resp.body.value = entry.body;
-  return json::ToJson(resp);
+  std::string answer = WithBody(json::ToText(resp), entry.body);
+  c.journal.AddTicket(r.id, std::move(entry));
+  c.changed = true;
+  return answer;
 }
 
-Json GetDocument(Call& c, const Json& body) {
+std::string GetDocument(Call& c, const Json& body) {
   const auto req = ReadBody<TSimpleReprintRequest>(body);
   Register& r = RegisterByOfdId(c.st, req.kkm_ofd_id);
   CheckOperator(c.st, req.pin, r);
   const TicketEntry* found = nullptr;
-  for (const auto& t : r.tickets) {
+  for (const auto& t : c.journal.Of(r.id).tickets) {
     if (static_cast<int32_t>(t.shift) == req.fr_shift_number &&
         static_cast<int32_t>(t.document) == req.shift_document_number) {
       found = &t;
@@ -833,16 +989,19 @@ Json GetDocument(Call& c, const Json& body) {
   resp.shift_document_number = static_cast<int32_t>(found->document);
   resp.fiscal_id = found->fiscal_sign;
   resp.qr_code = found->printed_ticket;
-  resp.body.value = found->body;
-  Json data = json::ToJson(resp);
-  data["ticket"] = found->body;
-  data["is_original"] = req.is_original;
+  // The answer also carries the document under "ticket", and whether an
+  // original was asked for.
+  std::string data = WithBody(json::ToText(resp), found->body);
+  data.pop_back();  // the record's closing brace
+  data += ",\"ticket\":";
+  data += found->body;
+  data += req.is_original ? ",\"is_original\":true}" : ",\"is_original\":false}";
   return data;
 }
 
 // ---- Cash movements ----
 
-Json MoneyPlacement(Call& c, const Json& body) {
+std::string MoneyPlacement(Call& c, const Json& body) {
   const auto req = ReadBody<TSimpleMoneyPlacementRequest>(body);
   Register& r = RegisterByOfdId(c.st, req.kkm_ofd_id);
   const OperatorInfo& op = CheckOperator(c.st, req.pin, r);
@@ -861,9 +1020,9 @@ Json MoneyPlacement(Call& c, const Json& body) {
   r.shift_document_number += 1;
   r.printed_document_number += 1;
   r.placements_total[operation] += 1;
-  r.placements.push_back(PlacementEntry{static_cast<uint32_t>(r.fr_shift_number),
-                                        r.printed_document_number, operation, sum, c.now_days,
-                                        op.id});
+  c.journal.AddPlacement(
+      r.id, PlacementEntry{static_cast<uint32_t>(r.fr_shift_number), r.printed_document_number,
+                           operation, sum, c.now_days, op.id});
   c.changed = true;
 
   proto::report::TMoneyPlacementRequest doc;
@@ -880,7 +1039,7 @@ Json MoneyPlacement(Call& c, const Json& body) {
   resp.body.value = json::ToJson(doc);
   Json data = json::ToJson(resp);
   data["cash_sum"] = ToTenge(r.cash_sum);
-  return data;
+  return json::write(data);
 }
 
 // ---- Reports ----
@@ -904,10 +1063,11 @@ std::vector<proto::report::TNonNullableSum> SumRows(const std::array<Tiyn, 4>& s
   return rows;
 }
 
-proto::report::TZXReport BuildReport(const Register& r, int type, double now_days) {
+proto::report::TZXReport BuildReport(const Register& r, const RegisterJournal& journal, int type,
+                                     double now_days) {
   const auto shift = static_cast<uint32_t>(r.fr_shift_number);
   std::vector<const TicketEntry*> tickets;
-  for (const auto& t : r.tickets) {
+  for (const auto& t : journal.tickets) {
     if (t.shift == shift) tickets.push_back(&t);
   }
 
@@ -1012,7 +1172,7 @@ proto::report::TZXReport BuildReport(const Register& r, int type, double now_day
     mp.operation = static_cast<proto::report::TMoneyPlacementEnum>(op);
     mp.operations_total_count = r.placements_total[op];
     Tiyn sum = 0;
-    for (const auto& p : r.placements) {
+    for (const auto& p : journal.placements) {
       if (p.shift != shift || p.operation != op) continue;
       ++mp.operations_count;
       sum += p.sum;
@@ -1023,7 +1183,7 @@ proto::report::TZXReport BuildReport(const Register& r, int type, double now_day
   return rep;
 }
 
-Json ZXReport(Call& c, const Json& body) {
+std::string ZXReport(Call& c, const Json& body) {
   const auto req = ReadBody<TSimpleReportRequest>(body);
   Register& r = RegisterByOfdId(c.st, req.kkm_ofd_id);
   const OperatorInfo& op = CheckOperator(c.st, req.pin, r);
@@ -1036,24 +1196,26 @@ Json ZXReport(Call& c, const Json& body) {
   if (closing && r.auto_withdraw_money && r.cash_sum > 0) {
     r.printed_document_number += 1;
     r.placements_total[kWithdrawal] += 1;
-    r.placements.push_back(PlacementEntry{static_cast<uint32_t>(r.fr_shift_number),
-                                          r.printed_document_number, kWithdrawal, r.cash_sum,
-                                          c.now_days, op.id});
+    c.journal.AddPlacement(
+        r.id, PlacementEntry{static_cast<uint32_t>(r.fr_shift_number), r.printed_document_number,
+                             kWithdrawal, r.cash_sum, c.now_days, op.id});
     r.cash_sum = 0;
+    c.changed = true;
   }
-  auto rep = BuildReport(r, type, c.now_days);
+  const RegisterJournal& journal = c.journal.Of(r.id);
+  auto rep = BuildReport(r, journal, type, c.now_days);
   if (closing) rep.close_shift_time = DocTime(c.now_days);
   rep.checksum.clear();
   char checksum[20];
   std::snprintf(checksum, sizeof checksum, "%016llX",
-                static_cast<unsigned long long>(Fnv1a(json::write(json::ToJson(rep)))));
+                static_cast<unsigned long long>(Fnv1a(json::ToText(rep))));
   rep.checksum = checksum;
 
   TExtendedReportResponse resp;
   FillCommon(resp, r, closing ? 2 : 3, op.name);
   resp.report_type = static_cast<uint8_t>(type);
   resp.total_payments.assign(5, 0.0);
-  for (const auto& t : r.tickets) {
+  for (const auto& t : journal.tickets) {
     if (t.shift != static_cast<uint32_t>(r.fr_shift_number)) continue;
     const Tiyn sign = CashComesIn(t.operation) ? 1 : -1;
     for (int p = kCash; p <= kMobile; ++p) {
@@ -1070,18 +1232,16 @@ Json ZXReport(Call& c, const Json& body) {
     // Copies are served for the last shifts only; the counters since
     // registration are kept apart and stay complete.
     const auto oldest = static_cast<uint32_t>(std::max(1, r.fr_shift_number - kKeptShifts));
-    std::erase_if(r.tickets, [&](const TicketEntry& t) { return t.shift < oldest; });
-    std::erase_if(r.placements, [&](const PlacementEntry& p) { return p.shift < oldest; });
+    c.journal.DropShiftsBefore(r.id, oldest);
     c.changed = true;
     resp.shift_state = TShiftState::ssClosed;
   }
-  resp.body.value = json::ToJson(rep);
-  return json::ToJson(resp);
+  return WithBody(json::ToText(resp), json::ToText(rep));
 }
 
 struct Route {
-  Json (*handler)(Call&, const Json&);
-  bool writes;  // works on a copy of the state that replaces it when kept
+  std::string (*handler)(Call&, const Json&);  // the JSON text of "response_data"
+  bool writes;  // changes the state: runs alone, and its change is kept only when saved
 };
 
 const std::map<std::string, Route>& Paths() {
@@ -1106,28 +1266,31 @@ const std::map<std::string, Route>& Paths() {
 
 }  // namespace
 
-SimService::SimService(ServiceConfig config, State state)
-    : config_(std::move(config)), state_(std::move(state)) {
+SimService::SimService(ServiceConfig config, State state, Journals journals)
+    : config_(std::move(config)), state_(std::move(state)), journals_(std::move(journals)) {
   if (!config_.clock) config_.clock = [] { return std::chrono::system_clock::now(); };
 }
 
 std::unique_ptr<SimService> SimService::Open(ServiceConfig config, std::string& error) {
   State state;
+  Journals journals;
   if (!config.data_file.empty()) {
+    RemoveLeftoverTemporaryFile(config.data_file);
     bool missing = false;
-    if (!LoadStateFile(config.data_file, state, missing, error)) {
+    if (!LoadStateFile(config.data_file, state, journals, missing, error)) {
       if (!missing) return nullptr;
       state = MakeDemoState(config.admin_pin);
-      if (!SaveStateFile(config.data_file, state, error)) return nullptr;
+      if (!SaveStateFile(config.data_file, state, journals, error)) return nullptr;
     }
   } else {
     state = MakeDemoState(config.admin_pin);
   }
-  return std::unique_ptr<SimService>(new SimService(std::move(config), std::move(state)));
+  return std::unique_ptr<SimService>(
+      new SimService(std::move(config), std::move(state), std::move(journals)));
 }
 
 State SimService::Snapshot() const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   return state_;
 }
 
@@ -1154,25 +1317,40 @@ SimAnswer SimService::Handle(const std::string& method, const std::string& path,
     return Failed(Refusal{rc_invalid_fields, 400, "the body must be a JSON object"});
   }
 
-  std::lock_guard lock(mutex_);
+  const Route& route = handler->second;
+  std::string data;
   try {
-    const Route& route = handler->second;
-    // A refused or unsaved change never reaches the kept state: writing calls
-    // work on a copy.
-    std::optional<State> copy;
-    if (route.writes) copy.emplace(state_);
-    State& next = copy ? *copy : state_;
-    Call call{next, config_, ToLocal(config_.clock())};
-    call.now_days = ToDays(call.now);
-    Json data = route.handler(call, request);
-    if (call.changed && copy) {
-      std::string error;
-      if (!config_.data_file.empty() && !SaveStateFile(config_.data_file, next, error)) {
-        return Failed(Refusal{rc_db_error, 500, error});
+    if (route.writes) {
+      std::unique_lock lock(mutex_);
+      // The call changes a copy of the registers and operators and the journals
+      // in place; a refused change, or one that cannot be saved, is taken back
+      // and never reaches the kept state.
+      State next = state_;
+      JournalChange journal(journals_);
+      Call call{next, journal, config_, ToLocal(config_.clock())};
+      call.now_days = ToDays(call.now);
+      try {
+        data = route.handler(call, request);
+      } catch (...) {
+        journal.Rollback();
+        throw;
       }
-      state_ = std::move(next);
+      if (call.changed || journal.changed()) {
+        std::string error;
+        if (!config_.data_file.empty() &&
+            !SaveStateFile(config_.data_file, next, journals_, error)) {
+          journal.Rollback();
+          return Failed(Refusal{rc_db_error, 500, error});
+        }
+        state_ = std::move(next);
+      }
+    } else {
+      std::shared_lock lock(mutex_);
+      JournalChange journal(journals_);  // read only: nothing is added
+      Call call{state_, journal, config_, ToLocal(config_.clock())};
+      call.now_days = ToDays(call.now);
+      data = route.handler(call, request);
     }
-    return SimAnswer{200, Envelope(rc_ok, data)};
   } catch (const Refusal& r) {
     return Failed(r);
   } catch (const json::ConversionError& e) {
@@ -1180,6 +1358,7 @@ SimAnswer SimService::Handle(const std::string& method, const std::string& path,
   } catch (const std::exception& e) {
     return Failed(Refusal{rc_method_execution_exception, 500, e.what()});
   }
+  return SimAnswer{200, Envelope(rc_ok, data)};
 }
 
 }  // namespace fiscora::sim

@@ -2,10 +2,11 @@
 
 // The stand-in cash core: answers the service's paths with the response
 // envelope {"response_code", "response_data"}. Transport-free, so tests and the
-// HTTP frame call the same entry point. Thread-safe: calls are serialised.
+// HTTP frame call the same entry point. Thread-safe: calls that change the state
+// are serialised, reading calls run side by side.
 
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "model/json_types.h"
@@ -13,6 +14,11 @@
 #include "sim_state.h"
 
 namespace fiscora::sim {
+
+// Size limits of a ticket: a real shop's ticket always fits, and what the
+// service keeps stays bounded.
+inline constexpr int kMaxTicketPositions = 1000;  // lines of a ticket, of any type
+inline constexpr int kMaxListEntries = 32;        // taxes, payments or extra attributes of one list
 
 struct SimAnswer {
   int status = 200;
@@ -35,17 +41,18 @@ class SimService {
   SimAnswer Handle(const std::string& method, const std::string& path,
                    const std::string& authorization, const std::string& body);
 
-  // A copy of the current state (for tests and diagnostics).
+  // A copy of the registers, operators and the rest, without the documents.
   State Snapshot() const;
 
   static const char* kAuthorization;  // the only accepted Authorization header
 
  private:
-  SimService(ServiceConfig config, State state);
+  SimService(ServiceConfig config, State state, Journals journals);
 
   ServiceConfig config_;
-  mutable std::mutex mutex_;
+  mutable std::shared_mutex mutex_;
   State state_;
+  Journals journals_;
 };
 
 }  // namespace fiscora::sim

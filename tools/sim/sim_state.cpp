@@ -2,168 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "model/json_mapping.h"
+#include "model/json_text.h"
+
 namespace fiscora::sim {
 
-using FileJson = nlohmann::json;
-
-// Data file forms of the stored records (found by argument-dependent lookup).
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(OfdInfo, uid, name, host, port, vendor_prefix,
-                                                consumer_address)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PrinterInfo, id, name, type)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(OperatorInfo, id, name, access_pin, role, owner_id,
-                                                email, kkm_bindings)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(VatCertificate, series, number, is_printable)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RegInfo, present, point_of_payment_number,
-                                                terminal_number, fns_kkm_id, serial_number, kkm_id,
-                                                pos_title, pos_address, org_title, org_address,
-                                                org_inn, taxation_type, okved, tenant_id)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TicketAd, type, version, text)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TaxLine, percent, sum, turnover)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PlacementEntry, shift, printed_number, operation,
-                                                sum, date_time, operator_id)
-
 namespace {
-
-// Ordered JSON values (documents, custom data) are kept as their text so that
-// their key order survives the file.
-std::string OrderedText(const PlainJson& j) {
-  return j.dump();
-}
-PlainJson OrderedFromText(const FileJson& j) {
-  if (!j.is_string()) return PlainJson();
-  return PlainJson::parse(j.get<std::string>());
-}
-
-FileJson TicketToFile(const TicketEntry& t) {
-  return FileJson{{"shift", t.shift},
-                  {"document", t.document},
-                  {"printed_number", t.printed_number},
-                  {"operation", t.operation},
-                  {"operator_id", t.operator_id},
-                  {"operator_name", t.operator_name},
-                  {"date_time", t.date_time},
-                  {"goods", t.goods},
-                  {"discount", t.discount},
-                  {"markup", t.markup},
-                  {"total", t.total},
-                  {"taken", t.taken},
-                  {"change", t.change},
-                  {"payments", t.payments},
-                  {"sections", t.sections},
-                  {"taxes", t.taxes},
-                  {"fiscal_sign", t.fiscal_sign},
-                  {"printed_ticket", t.printed_ticket},
-                  {"body", OrderedText(t.body)}};
-}
-
-TicketEntry TicketFromFile(const FileJson& j) {
-  TicketEntry t;
-  t.shift = j.at("shift").get<uint32_t>();
-  t.document = j.at("document").get<uint32_t>();
-  t.printed_number = j.at("printed_number").get<uint64_t>();
-  t.operation = j.at("operation").get<int>();
-  t.operator_id = j.at("operator_id").get<int32_t>();
-  t.operator_name = j.at("operator_name").get<std::string>();
-  t.date_time = j.at("date_time").get<double>();
-  t.goods = j.at("goods").get<Tiyn>();
-  t.discount = j.at("discount").get<Tiyn>();
-  t.markup = j.at("markup").get<Tiyn>();
-  t.total = j.at("total").get<Tiyn>();
-  t.taken = j.at("taken").get<Tiyn>();
-  t.change = j.at("change").get<Tiyn>();
-  t.payments = j.at("payments").get<std::array<Tiyn, 5>>();
-  t.sections = j.at("sections").get<std::map<std::string, Tiyn>>();
-  t.taxes = j.at("taxes").get<std::vector<TaxLine>>();
-  t.fiscal_sign = j.at("fiscal_sign").get<std::string>();
-  t.printed_ticket = j.at("printed_ticket").get<std::string>();
-  t.body = OrderedFromText(j.at("body"));
-  return t;
-}
-
-FileJson RegisterToFile(const Register& r) {
-  FileJson j{{"id", r.id},
-             {"ofd_id", r.ofd_id},
-             {"ofd_token", r.ofd_token},
-             {"ofd_uid", r.ofd_uid},
-             {"local_name", r.local_name},
-             {"vendor_id", r.vendor_id},
-             {"reg_info", r.reg_info},
-             {"req_num", r.req_num},
-             {"shift_document_number", r.shift_document_number},
-             {"fr_shift_number", r.fr_shift_number},
-             {"is_offline", r.is_offline},
-             {"is_blocked", r.is_blocked},
-             {"blocked_info", r.blocked_info},
-             {"is_invalid_token", r.is_invalid_token},
-             {"shift_open", r.shift_open},
-             {"shift_open_date", r.shift_open_date},
-             {"shift_close_date", r.shift_close_date},
-             {"cash_sum", r.cash_sum},
-             {"revenue", r.revenue},
-             {"non_nullable", r.non_nullable},
-             {"start_shift_non_nullable", r.start_shift_non_nullable},
-             {"ads", r.ads},
-             {"owner_id", r.owner_id},
-             {"use_software_vpn", r.use_software_vpn},
-             {"printer", r.printer},
-             {"auto_withdraw_money", r.auto_withdraw_money},
-             {"vat", r.vat},
-             {"custom_data", OrderedText(r.custom_data)},
-             {"bindings", r.bindings},
-             {"printed_document_number", r.printed_document_number},
-             {"tickets_total", r.tickets_total},
-             {"placements_total", r.placements_total},
-             {"placements", r.placements}};
-  FileJson tickets = FileJson::array();
-  for (const auto& t : r.tickets) tickets.push_back(TicketToFile(t));
-  j["tickets"] = std::move(tickets);
-  return j;
-}
-
-Register RegisterFromFile(const FileJson& j) {
-  Register r;
-  r.id = j.at("id").get<int32_t>();
-  r.ofd_id = j.at("ofd_id").get<uint32_t>();
-  r.ofd_token = j.at("ofd_token").get<uint32_t>();
-  r.ofd_uid = j.at("ofd_uid").get<std::string>();
-  r.local_name = j.at("local_name").get<std::string>();
-  r.vendor_id = j.at("vendor_id").get<std::string>();
-  r.reg_info = j.at("reg_info").get<RegInfo>();
-  r.req_num = j.at("req_num").get<uint16_t>();
-  r.shift_document_number = j.at("shift_document_number").get<int32_t>();
-  r.fr_shift_number = j.at("fr_shift_number").get<int32_t>();
-  r.is_offline = j.at("is_offline").get<bool>();
-  r.is_blocked = j.at("is_blocked").get<bool>();
-  r.blocked_info = j.at("blocked_info").get<std::string>();
-  r.is_invalid_token = j.at("is_invalid_token").get<bool>();
-  r.shift_open = j.at("shift_open").get<bool>();
-  r.shift_open_date = j.at("shift_open_date").get<double>();
-  r.shift_close_date = j.at("shift_close_date").get<double>();
-  r.cash_sum = j.at("cash_sum").get<Tiyn>();
-  r.revenue = j.at("revenue").get<Tiyn>();
-  r.non_nullable = j.at("non_nullable").get<std::array<Tiyn, 4>>();
-  r.start_shift_non_nullable = j.at("start_shift_non_nullable").get<std::array<Tiyn, 4>>();
-  r.ads = j.at("ads").get<std::vector<TicketAd>>();
-  r.owner_id = j.at("owner_id").get<uint32_t>();
-  r.use_software_vpn = j.at("use_software_vpn").get<bool>();
-  r.printer = j.at("printer").get<PrinterInfo>();
-  r.auto_withdraw_money = j.at("auto_withdraw_money").get<bool>();
-  r.vat = j.at("vat").get<VatCertificate>();
-  r.custom_data = OrderedFromText(j.at("custom_data"));
-  r.bindings = j.at("bindings").get<std::vector<int64_t>>();
-  r.printed_document_number = j.at("printed_document_number").get<uint64_t>();
-  r.tickets_total = j.at("tickets_total").get<std::array<uint32_t, 4>>();
-  r.placements_total = j.at("placements_total").get<std::array<uint32_t, 2>>();
-  r.placements = j.at("placements").get<std::vector<PlacementEntry>>();
-  for (const auto& t : j.at("tickets")) r.tickets.push_back(TicketFromFile(t));
-  return r;
-}
 
 RegInfo DemoRegInfo(const std::string& fns, const std::string& serial, const std::string& kkm_id,
                     const std::string& pos_title, const std::string& pos_address,
@@ -253,31 +105,102 @@ State MakeDemoState(const std::string& admin_pin) {
   return s;
 }
 
-PlainJson StateToJson(const State& state) {
-  FileJson j;
-  j["format"] = 1;
-  j["ofds"] = state.ofds;
-  j["printers"] = state.printers;
-  j["operators"] = state.operators;
-  FileJson regs = FileJson::array();
-  for (const auto& r : state.registers) regs.push_back(RegisterToFile(r));
-  j["registers"] = std::move(regs);
-  j["last_vendor_serial"] = state.last_vendor_serial;
-  return PlainJson::parse(j.dump());
+namespace {
+
+// The data file is read and written by the system's JSON reader and writer.
+// Format 2 has one JSON object per line: {"format":2,"state":{...}} first, then
+// {"register":<id>,"ticket":{...}} and {"register":<id>,"placement":{...}} for
+// the documents, oldest first, so that neither reading nor writing ever holds
+// more than one document's text beside the kept state.
+constexpr int kFileFormat = 2;
+
+// {"<number_key>":<number>,"<record_key>":<the record>} and a line break.
+template <class T>
+std::string Line(std::string_view number_key, int64_t number, std::string_view record_key,
+                 const T& record) {
+  std::string out;
+  json::TextWriter w(out, false, false);
+  w.BeginObject();
+  w.Key(number_key);
+  w.Int(number);
+  w.Key(record_key);
+  out += json::ToText(record);  // the record's text is the member's value
+  w.EndObject();
+  out += '\n';
+  return out;
 }
 
-State StateFromJson(const PlainJson& ordered) {
-  const FileJson j = FileJson::parse(ordered.dump());
-  State s;
-  s.ofds = j.at("ofds").get<std::vector<OfdInfo>>();
-  s.printers = j.at("printers").get<std::vector<PrinterInfo>>();
-  s.operators = j.at("operators").get<std::vector<OperatorInfo>>();
-  for (const auto& r : j.at("registers")) s.registers.push_back(RegisterFromFile(r));
-  s.last_vendor_serial = j.value("last_vendor_serial", int64_t{0});
-  return s;
+[[noreturn]] void Damaged(const std::string& why) {
+  throw json::ConversionError(why);
 }
 
-bool LoadStateFile(const std::string& path, State& state, bool& missing, std::string& error) {
+int64_t IntegerMember(const Json& object, std::string_view key) {
+  const Json* v = object.is_object() ? json::FindKey(object, key) : nullptr;
+  if (!v || !v->is_number_integer()) Damaged("no \"" + std::string(key) + "\" number");
+  return v->get<int64_t>();
+}
+
+// Format 1 was one indented document with the journals inside the registers,
+// section sums as an object and documents and custom data as the text of
+// another writer (raw UTF-8), which is written again here in the wire form.
+void LoadFirstFormat(const Json& doc, State& state, Journals& journals) {
+  state = json::FromJson<State>(doc);
+  for (auto& r : state.registers) {
+    if (r.custom_data == "null") r.custom_data.clear();
+    if (!r.custom_data.empty()) r.custom_data = json::write(json::parse(r.custom_data));
+  }
+  const Json* registers = json::FindKey(doc, "registers");
+  if (!registers || !registers->is_array()) Damaged("no registers");
+  for (const Json& r : *registers) {
+    const auto id = static_cast<int32_t>(IntegerMember(r, "id"));
+    auto& journal = journals[id];
+    if (const Json* tickets = json::FindKey(r, "tickets"); tickets && tickets->is_array()) {
+      for (Json t : *tickets) {
+        if (Json* sections = t.is_object() ? &t["sections"] : nullptr;
+            sections && sections->is_object()) {
+          Json list = Json::array();
+          for (const auto& [code, sum] : sections->items()) {
+            list.push_back(Json{{"section_code", code}, {"sum", sum}});
+          }
+          *sections = std::move(list);
+        }
+        TicketEntry entry = json::FromJson<TicketEntry>(t);
+        entry.body = json::write(json::parse(entry.body));
+        journal.tickets.push_back(std::move(entry));
+      }
+    }
+    if (const Json* placements = json::FindKey(r, "placements");
+        placements && placements->is_array()) {
+      for (const Json& p : *placements) {
+        journal.placements.push_back(json::FromJson<PlacementEntry>(p));
+      }
+    }
+  }
+}
+
+void LoadLines(const Json& header, std::istream& in, State& state, Journals& journals) {
+  const Json* kept = json::FindKey(header, "state");
+  if (!kept || !kept->is_object()) Damaged("no state");
+  state = json::FromJson<State>(*kept);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    const Json record = json::parse(line);
+    const auto id = static_cast<int32_t>(IntegerMember(record, "register"));
+    if (const Json* t = json::FindKey(record, "ticket")) {
+      journals[id].tickets.push_back(json::FromJson<TicketEntry>(*t));
+    } else if (const Json* p = json::FindKey(record, "placement")) {
+      journals[id].placements.push_back(json::FromJson<PlacementEntry>(*p));
+    } else {
+      Damaged("a line that is neither a ticket nor a cash movement");
+    }
+  }
+}
+
+}  // namespace
+
+bool LoadStateFile(const std::string& path, State& state, Journals& journals, bool& missing,
+                   std::string& error) {
   missing = false;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -288,26 +211,66 @@ bool LoadStateFile(const std::string& path, State& state, bool& missing, std::st
     }
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  State loaded;
+  Journals loaded_journals;
   try {
-    state = StateFromJson(PlainJson::parse(text.str()));
+    std::string first;
+    std::getline(in, first);
+    Json header;
+    bool whole_document = false;
+    try {
+      header = json::parse(first);
+    } catch (const json::SyntaxError&) {
+      whole_document = true;  // an indented document spans several lines
+    }
+    if (whole_document) {
+      in.clear();
+      in.seekg(0);
+      std::stringstream text;
+      text << in.rdbuf();
+      header = json::parse(text.str());
+    }
+    const int64_t format = IntegerMember(header, "format");
+    if (format == 1) {
+      LoadFirstFormat(header, loaded, loaded_journals);
+    } else if (format == kFileFormat && !whole_document) {
+      LoadLines(header, in, loaded, loaded_journals);
+    } else {
+      Damaged("unknown format " + std::to_string(format));
+    }
   } catch (const std::exception& e) {
     error = path + ": the data file is damaged (" + e.what() + ")";
     return false;
   }
+  // Documents of registers that are no longer kept are left behind.
+  std::erase_if(loaded_journals, [&](const auto& j) {
+    return std::none_of(loaded.registers.begin(), loaded.registers.end(),
+                        [&](const Register& r) { return r.id == j.first; });
+  });
+  state = std::move(loaded);
+  journals = std::move(loaded_journals);
   return true;
 }
 
-bool SaveStateFile(const std::string& path, const State& state, std::string& error) {
+bool SaveStateFile(const std::string& path, const State& state, const Journals& journals,
+                   std::string& error) {
   const std::string tmp = path + ".tmp";
-  const std::string text = StateToJson(state).dump(1);
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) {
     error = tmp + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  bool written = true;
+  const auto put = [&](const std::string& line) {
+    written = written && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  };
+  put(Line("format", kFileFormat, "state", state));
+  for (const Register& r : state.registers) {
+    const auto journal = journals.find(r.id);
+    if (journal == journals.end()) continue;
+    for (const auto& t : journal->second.tickets) put(Line("register", r.id, "ticket", t));
+    for (const auto& p : journal->second.placements) put(Line("register", r.id, "placement", p));
+  }
   const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
   const bool closed = std::fclose(f) == 0;
   if (!written || !flushed || !closed) {
@@ -321,6 +284,15 @@ bool SaveStateFile(const std::string& path, const State& state, std::string& err
     return false;
   }
   return true;
+}
+
+void RemoveLeftoverTemporaryFile(const std::string& path) {
+  const std::filesystem::path tmp = path + ".tmp";
+  std::error_code ec;
+  // Only a file: anything else there was not left by a save.
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(tmp, ec))) {
+    std::filesystem::remove(tmp, ec);
+  }
 }
 
 }  // namespace fiscora::sim

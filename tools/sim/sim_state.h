@@ -1,20 +1,22 @@
 #pragma once
 
 // What the stand-in cash core keeps: fiscal data operators, printers, operators
-// (cashiers) and registers with their shift counters and journal. Amounts are
-// kept in tiyn (hundredths of a tenge) so that totals add up exactly.
+// (cashiers) and registers with their shift counters, and apart from them the
+// journal of each register: the tickets and cash movements of its recent shifts.
+// Amounts are kept in tiyn (hundredths of a tenge) so that totals add up exactly.
+// Issued documents are kept as their compact JSON text.
 
 #include <array>
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "model/json_types.h"
 
 namespace fiscora::sim {
 
 using Tiyn = int64_t;
-using PlainJson = nlohmann::ordered_json;
 
 // Operation types, in the order of the fiscal documents.
 enum OperationType { kBuy = 0, kBuyReturn = 1, kSell = 2, kSellReturn = 3 };
@@ -28,6 +30,8 @@ enum OperatorRole {
   kRoleCashier = 3
 };
 
+// The members below are the data file's keys.
+
 struct OfdInfo {
   std::string uid;
   std::string name;
@@ -35,12 +39,15 @@ struct OfdInfo {
   uint16_t port = 0;
   std::string vendor_prefix;
   std::string consumer_address;
+  FISCORA_JSON_MEMBERS(OfdInfo, FJ_FIELD(uid), FJ_FIELD(name), FJ_FIELD(host), FJ_FIELD(port),
+                       FJ_FIELD(vendor_prefix), FJ_FIELD(consumer_address))
 };
 
 struct PrinterInfo {
   int32_t id = 0;
   std::string name;
   int type = 0;
+  FISCORA_JSON_MEMBERS(PrinterInfo, FJ_FIELD(id), FJ_FIELD(name), FJ_FIELD(type))
 };
 
 struct OperatorInfo {
@@ -51,12 +58,15 @@ struct OperatorInfo {
   int32_t owner_id = 0;
   std::string email;
   std::vector<uint32_t> kkm_bindings;
+  FISCORA_JSON_MEMBERS(OperatorInfo, FJ_FIELD(id), FJ_FIELD(name), FJ_FIELD(access_pin),
+                       FJ_FIELD(role), FJ_FIELD(owner_id), FJ_FIELD(email), FJ_FIELD(kkm_bindings))
 };
 
 struct VatCertificate {
   std::string series;
   std::string number;
   bool is_printable = false;
+  FISCORA_JSON_MEMBERS(VatCertificate, FJ_FIELD(series), FJ_FIELD(number), FJ_FIELD(is_printable))
 };
 
 struct RegInfo {
@@ -67,18 +77,31 @@ struct RegInfo {
   uint32_t taxation_type = 0;
   std::string okved;
   int32_t tenant_id = 0;
+  FISCORA_JSON_MEMBERS(RegInfo, FJ_FIELD(present), FJ_FIELD(point_of_payment_number),
+                       FJ_FIELD(terminal_number), FJ_FIELD(fns_kkm_id), FJ_FIELD(serial_number),
+                       FJ_FIELD(kkm_id), FJ_FIELD(pos_title), FJ_FIELD(pos_address),
+                       FJ_FIELD(org_title), FJ_FIELD(org_address), FJ_FIELD(org_inn),
+                       FJ_FIELD(taxation_type), FJ_FIELD(okved), FJ_FIELD(tenant_id))
 };
 
 struct TicketAd {
   int type = 0;
   uint64_t version = 0;
   std::string text;
+  FISCORA_JSON_MEMBERS(TicketAd, FJ_FIELD(type), FJ_FIELD(version), FJ_FIELD(text))
 };
 
 struct TaxLine {
   uint32_t percent = 0;  // thousandths of a percent
   Tiyn sum = 0;
   Tiyn turnover = 0;
+  FISCORA_JSON_MEMBERS(TaxLine, FJ_FIELD(percent), FJ_FIELD(sum), FJ_FIELD(turnover))
+};
+
+struct SectionSum {
+  std::string section_code;
+  Tiyn sum = 0;
+  FISCORA_JSON_MEMBERS(SectionSum, FJ_FIELD(section_code), FJ_FIELD(sum))
 };
 
 // One closed ticket as the shift reports need it, plus the document itself.
@@ -97,11 +120,17 @@ struct TicketEntry {
   Tiyn taken = 0;
   Tiyn change = 0;
   std::array<Tiyn, 5> payments{};
-  std::map<std::string, Tiyn> sections;  // goods by section code
+  std::vector<SectionSum> sections;  // goods by section code, in code order
   std::vector<TaxLine> taxes;
   std::string fiscal_sign;
   std::string printed_ticket;
-  PlainJson body;  // the ticket as a fiscal document, in tenge units of TMoney
+  std::string body;  // the ticket document as sent: compact JSON text
+  FISCORA_JSON_MEMBERS(TicketEntry, FJ_FIELD(shift), FJ_FIELD(document), FJ_FIELD(printed_number),
+                       FJ_FIELD(operation), FJ_FIELD(operator_id), FJ_FIELD(operator_name),
+                       FJ_FIELD(date_time), FJ_FIELD(goods), FJ_FIELD(discount), FJ_FIELD(markup),
+                       FJ_FIELD(total), FJ_FIELD(taken), FJ_FIELD(change), FJ_FIELD(payments),
+                       FJ_FIELD(sections), FJ_FIELD(taxes), FJ_FIELD(fiscal_sign),
+                       FJ_FIELD(printed_ticket), FJ_FIELD(body))
 };
 
 struct PlacementEntry {
@@ -111,6 +140,9 @@ struct PlacementEntry {
   Tiyn sum = 0;
   double date_time = 0;
   int32_t operator_id = 0;
+  FISCORA_JSON_MEMBERS(PlacementEntry, FJ_FIELD(shift), FJ_FIELD(printed_number),
+                       FJ_FIELD(operation), FJ_FIELD(sum), FJ_FIELD(date_time),
+                       FJ_FIELD(operator_id))
 };
 
 struct Register {
@@ -141,7 +173,7 @@ struct Register {
   PrinterInfo printer;
   bool auto_withdraw_money = false;
   VatCertificate vat;
-  PlainJson custom_data;  // null when the register has none
+  std::string custom_data;  // JSON text of the object; empty when the register has none
   std::vector<int64_t> bindings;
 
   // Counters since registration.
@@ -149,29 +181,51 @@ struct Register {
   std::array<uint32_t, 4> tickets_total{};
   std::array<uint32_t, 2> placements_total{};
 
+  FISCORA_JSON_MEMBERS(Register, FJ_FIELD(id), FJ_FIELD(ofd_id), FJ_FIELD(ofd_token),
+                       FJ_FIELD(ofd_uid), FJ_FIELD(local_name), FJ_FIELD(vendor_id),
+                       FJ_FIELD(reg_info), FJ_FIELD(req_num), FJ_FIELD(shift_document_number),
+                       FJ_FIELD(fr_shift_number), FJ_FIELD(is_offline), FJ_FIELD(is_blocked),
+                       FJ_FIELD(blocked_info), FJ_FIELD(is_invalid_token), FJ_FIELD(shift_open),
+                       FJ_FIELD(shift_open_date), FJ_FIELD(shift_close_date), FJ_FIELD(cash_sum),
+                       FJ_FIELD(revenue), FJ_FIELD(non_nullable),
+                       FJ_FIELD(start_shift_non_nullable), FJ_FIELD(ads), FJ_FIELD(owner_id),
+                       FJ_FIELD(use_software_vpn), FJ_FIELD(printer), FJ_FIELD(auto_withdraw_money),
+                       FJ_FIELD(vat), FJ_FIELD(custom_data), FJ_FIELD(bindings),
+                       FJ_FIELD(printed_document_number), FJ_FIELD(tickets_total),
+                       FJ_FIELD(placements_total))
+};
+
+// The documents of one register, oldest first.
+struct RegisterJournal {
   std::vector<TicketEntry> tickets;
   std::vector<PlacementEntry> placements;
 };
+using Journals = std::map<int32_t, RegisterJournal>;  // by register id
 
+// Everything but the journals: small, whatever the number of documents.
 struct State {
   std::vector<OfdInfo> ofds;
   std::vector<PrinterInfo> printers;
   std::vector<OperatorInfo> operators;
   std::vector<Register> registers;
   int64_t last_vendor_serial = 0;  // last issued millisecond count, kept unique
+  FISCORA_JSON_MEMBERS(State, FJ_FIELD(ofds), FJ_FIELD(printers), FJ_FIELD(operators),
+                       FJ_FIELD(registers), FJ_FIELD(last_vendor_serial))
 };
 
 // The state a new user finds on first start.
 State MakeDemoState(const std::string& admin_pin);
 
-// The data file form (the service's own, not a wire form).
-PlainJson StateToJson(const State& state);
-State StateFromJson(const PlainJson& json);  // throws on a damaged file
-
-// Loads `path` into `state`; false with `error` set when it cannot be read or
-// parsed. A missing file is reported through `missing`.
-bool LoadStateFile(const std::string& path, State& state, bool& missing, std::string& error);
+// The data file: the state on its first line, then one line per document of the
+// registers in the state. Loads `path` into `state` and `journals`; false with
+// `error` set when it cannot be read or is damaged. A missing file is reported
+// through `missing`.
+bool LoadStateFile(const std::string& path, State& state, Journals& journals, bool& missing,
+                   std::string& error);
 // Writes a temporary file next to `path` and renames it over `path`.
-bool SaveStateFile(const std::string& path, const State& state, std::string& error);
+bool SaveStateFile(const std::string& path, const State& state, const Journals& journals,
+                   std::string& error);
+// The temporary file a save cut short leaves next to `path`, if any, is removed.
+void RemoveLeftoverTemporaryFile(const std::string& path);
 
 }  // namespace fiscora::sim

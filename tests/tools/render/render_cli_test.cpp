@@ -26,6 +26,14 @@ const std::string kTicketData = R"({
   "ads_info": [{"text": "Спасибо"}]
 })";
 
+// What "/MoneyPlacement" answers: the shared answer shape, a cash movement as
+// its body.
+const std::string kDepositData = R"({"command_type": 6, "fr_shift_number": 3,
+  "reg_info": {"org": {"title": "ТОО Тест"}},
+  "body": {"datetime": {"date": {"year": 2024, "month": 8, "day": 1}}, "operation": 0,
+           "sum": {"bills": 500}, "fr_shift_number": 3, "operator": {"code": 1}},
+  "cash_sum": 500})";
+
 std::string Report(int type) {
   return R"({"response_code": 0, "response_data": {"report_type": )" + std::to_string(type) +
          R"(, "reg_info": {"org": {"title": "ТОО Тест"}},
@@ -88,9 +96,16 @@ TEST(RenderCli, BadAnswersGiveOneLineErrors) {
       {"ticket", R"({"response_data": 5})", "\"response_data\""},
       {"ticket", R"({"body": {"itemsList": 5}})", "itemsList"},
       {"ticket", R"({"body": {"amounts": {"total": {"bills": "many"}}}})", "bills"},
-      {"ticket", R"({"reg_info": "x", "body": {}})", "wrong value"},
+      {"ticket", R"({"reg_info": "x", "body": {"amounts": {}}})", "wrong value"},
       {"report", R"({"report_type": 9, "body": {}})", "report_type 9"},
       {"report", R"({"report_type": 0, "body": {"sectionsList": {"a": 1}}})", "sectionsList"},
+      {"report", R"({"report_type": 0, "body": 5})", "\"body\""},
+      // An answer of another kind is refused, not drawn as the kind asked for.
+      {"ticket", Report(0), "is a report, not a ticket"},
+      {"report", kTicketData, "is a ticket, not a report"},
+      {"ticket", kDepositData, "not a ticket"},
+      {"report", kDepositData, "not a report"},
+      {"report", R"({"body": {"shift_number": 3}})", "report_type"},
   };
   for (const Case& c : cases) {
     const Outcome o = Render(c.mode, c.text);
@@ -98,6 +113,22 @@ TEST(RenderCli, BadAnswersGiveOneLineErrors) {
     EXPECT_NE(o.error.find(c.mentions), std::string::npos) << c.text << " -> " << o.error;
     EXPECT_EQ(o.error.find('\n'), std::string::npos) << o.error;
   }
+}
+
+// A document too large to draw is refused with the renderer's own message.
+TEST(RenderCli, HugeDocumentIsRefused) {
+  std::string items;
+  for (int i = 0; i < 400; ++i) {
+    items += std::string(i ? "," : "") +
+             R"({"type": 1, "commodity": {"name": "Хлеб", "quantity": 1000,
+                 "price": {"bills": 150}, "sum": {"bills": 150}}})";
+  }
+  const std::string answer = R"({"body": {"operation": 2, "itemsList": [)" + items + "]}}";
+  const Outcome o = Render("ticket", answer, 4096);
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.error.rfind("Документ слишком велик для показа", 0), 0u) << o.error;
+  EXPECT_EQ(o.error.find('\n'), std::string::npos);
+  EXPECT_TRUE(Render("ticket", answer, 576).ok);
 }
 
 TEST(RenderCli, Arguments) {
@@ -118,53 +149,97 @@ TEST(RenderCli, Arguments) {
       {"ticket", "in.json", "-o", "x.png", "--width", "12abc"},
       {"ticket", "in.json", "-o", "x.png", "--width", "99999999999"},
       {"ticket", "in.json", "-o", "x.png", "--colour"},
+      {"ticket", "in.json", "-o", "x.gif"},  // a format it does not write
+      {"ticket", "in.json", "-o", "x.png", "extra"},
   };
   for (const auto& args : bad) {
     TOptions opts;
     std::string err;
     EXPECT_FALSE(ParseArguments(args, opts, err));
     EXPECT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), std::string::npos) << err;
   }
+
+  // The output's name chooses the format.
+  const struct {
+    const char* file;
+    const char* format;
+  } formats[] = {{"r.png", "png"},   {"R.PNG", "png"}, {"r", "png"},  {"r.jpg", "jpeg"},
+                 {"r.JPEG", "jpeg"}, {"r.bmp", "bmp"}, {"r.gif", ""}, {"r.png.txt", ""}};
+  for (const auto& f : formats) EXPECT_EQ(OutputFormat(f.file), f.format) << f.file;
 }
 
-// The program itself, started without any display or platform setting.
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program itself, started without any display, platform or runtime folder.
 TEST(RenderCli, ProgramRunsHeadlessAndFailsCleanly) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const std::string in = dir.filePath("answer.json").toStdString();
-  const std::string bad = dir.filePath("bad.json").toStdString();
-  const std::string out = dir.filePath("receipt.png").toStdString();
-  const std::string errFile = dir.filePath("err.txt").toStdString();
+  const auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+  const std::string in = path("answer.json");
+  const std::string report = path("report.json");
+  const std::string bad = path("bad.json");
+  const std::string errFile = path("err.txt");
   std::ofstream(in) << R"({"response_code": 0, "response_data": )" << kTicketData << "}";
-  std::ofstream(bad) << "{\"response_data\": {\"fiscal_id\": 1}}";
+  std::ofstream(report) << Report(0);
+  std::ofstream(bad) << "{\"response_data\": {\"fiscal_id\": 1, \"body\": {\"itemsList\": []}}}";
 
-  const std::string env = "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY ";
+  const std::string env =
+      "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR ";
   const std::string exe = FISCORA_RENDER_EXE;
-  int rc = std::system((env + exe + " ticket " + in + " -o " + out + " 2>" + errFile).c_str());
-  EXPECT_EQ(rc, 0);
-  const QImage image(QString::fromStdString(out));
+  const auto run = [&](const std::string& args, const std::string& prefix = "") {
+    return std::system((env + prefix + exe + " " + args + " 2>" + errFile).c_str());
+  };
+
+  EXPECT_EQ(run("ticket " + in + " -o " + path("receipt.png")), 0);
+  EXPECT_EQ(ReadAll(errFile), "");  // nothing from the toolkit on stderr
+  const QImage image(QString::fromStdString(path("receipt.png")));
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width(), 380);
   EXPECT_GT(image.height(), 500);
 
-  const std::string out2 = dir.filePath("never.png").toStdString();
-  rc = std::system((env + exe + " ticket " + bad + " -o " + out2 + " 2>" + errFile).c_str());
-  EXPECT_NE(rc, 0);
-  std::ifstream errIn(errFile);
-  std::stringstream errText;
-  errText << errIn.rdbuf();
-  std::string lines;
-  for (std::string line; std::getline(errText, line);) {
-    if (line.rfind("fiscora-render:", 0) == 0) lines += line + "\n";
-  }
-  EXPECT_NE(lines.find("fiscal_id"), std::string::npos) << lines;
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out2)));
+  // "-o name.jpg" writes a JPEG, not PNG bytes under that name.
+  EXPECT_EQ(run("ticket " + in + " -o " + path("receipt.jpg")), 0);
+  const std::string jpeg = ReadAll(path("receipt.jpg"));
+  ASSERT_GE(jpeg.size(), 3u);
+  EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
+  EXPECT_EQ(QImage(QString::fromStdString(path("receipt.jpg"))).size(), image.size());
 
-  rc = std::system((env + exe + " ticket " + dir.filePath("missing.json").toStdString() + " -o " +
-                    out2 + " 2>/dev/null")
-                       .c_str());
-  EXPECT_NE(rc, 0);
+  // The receipt faces travel with the program: with no fonts on the machine at
+  // all, the same receipt comes out.
+  const std::string noFonts = path("no-fonts.conf");
+  std::ofstream(noFonts) << "<?xml version=\"1.0\"?><fontconfig><cachedir>" << path("fc-cache")
+                         << "</cachedir></fontconfig>";
+  EXPECT_EQ(run("ticket " + in + " -o " + path("bare.png"), "FONTCONFIG_FILE=" + noFonts + " "), 0);
+  EXPECT_EQ(QImage(QString::fromStdString(path("bare.png"))), image);
+
+  // Each failure is one line on stderr, with a non-zero exit and no file.
+  const std::string never = path("never.png");
+  const struct {
+    std::string args;
+    const char* mentions;
+    long lines;  // an argument error is followed by the usage line
+  } failures[] = {
+      {"ticket " + bad + " -o " + never, "fiscal_id", 1},
+      {"ticket " + report + " -o " + never, "is a report, not a ticket", 1},
+      {"report " + in + " -o " + never, "is a ticket, not a report", 1},
+      {"ticket " + path("missing.json") + " -o " + never, "cannot read", 1},
+      {"ticket " + in + " -o " + path("never.gif"), "image format", 2},
+  };
+  for (const auto& f : failures) {
+    EXPECT_NE(run(f.args), 0) << f.args;
+    const std::string text = ReadAll(errFile);
+    EXPECT_NE(text.find(f.mentions), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("fiscora-render: ", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), f.lines) << text;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(never)));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("never.gif")));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/fiscora_types.h"
+#include "model/json_text.h"
 #include "support/sim_test_client.h"
 
 namespace fiscora::sim::test {
@@ -47,6 +48,66 @@ TEST_F(SimAccess, EveryPathAnswersABodyThatIsNotAJsonObjectWith400) {
     EXPECT_EQ(array.code(), rc_invalid_fields) << path;
   }
   // The service keeps serving after the bad bodies.
+  EXPECT_EQ(sim.Admin("/Ping").status, 200);
+}
+
+// Request bodies are read by the system's one JSON reader: its error texts, its
+// nesting limit and its rule that the first of two equal keys counts.
+TEST_F(SimAccess, RequestBodiesFollowTheSystemsJsonRules) {
+  const std::string too_deep =
+      std::string(json::kMaxNesting + 1, '[') + std::string(json::kMaxNesting + 1, ']');
+  const std::string deepest = R"({"pin":"1234","x":)" + std::string(json::kMaxNesting - 1, '[') +
+                              std::string(json::kMaxNesting - 1, ']') + "}";
+  struct Case {
+    std::string body;
+    int status;
+    int code;
+    std::string text;  // empty: not checked
+  };
+  const Case cases[] = {
+      {R"({"pin": )", 400, rc_source_object_deserialization_error,
+       "source_object_deserialization_error: Unexpected end of input. (Line: 1 Col: 9)"},
+      {"{\"pin\":\"1234\",\r\n\"x\" 1}", 400, rc_source_object_deserialization_error,
+       "source_object_deserialization_error: Expected ':'. (Line: 2 Col: 5)"},
+      {too_deep, 400, rc_source_object_deserialization_error,
+       "source_object_deserialization_error: Nesting too deep. (Line: 1 Col: 513)"},
+      {std::string(200000, '{'), 400, rc_source_object_deserialization_error, ""},
+      {"{\"pin\":\"12\xff\"}", 400, rc_source_object_deserialization_error,
+       "source_object_deserialization_error: Invalid UTF-8 in string. (Line: 1 Col: 11)"},
+      {R"({"pin":"1234","x":1e400})", 400, rc_source_object_deserialization_error,
+       "source_object_deserialization_error: Number out of range. (Line: 1 Col: 19)"},
+      {deepest, 200, 0, ""},
+      {R"({"pin":"1234","pin":"0000"})", 200, 0, ""},
+      {R"({"pin":"0000","PIN":"1234"})", 403, rc_invalid_access_code, "invalid_access_code"},
+  };
+  for (const auto& c : cases) {
+    const Reply r = sim.PostRaw("/Ping", c.body);
+    const std::string shown = c.body.substr(0, 40);
+    EXPECT_EQ(r.status, c.status) << shown;
+    EXPECT_EQ(r.code(), c.code) << shown;
+    if (!c.text.empty()) {
+      EXPECT_EQ(r.text(), c.text) << shown;
+    }
+  }
+}
+
+// Every body is JSON, whatever its content type says, up to the request limit.
+TEST_F(SimAccess, BodiesAreReadAsJsonWhateverTheirContentTypeUpToTheLimit) {
+  const std::string note(20000, 'x');
+  const std::string body = R"({"pin":"1234","note":")" + note + "\"}";
+  const Reply form = sim.PostRaw("/Ping", body, "Bearer kwyr", "application/x-www-form-urlencoded");
+  EXPECT_EQ(form.status, 200);
+  EXPECT_EQ(form.code(), 0);
+
+  const Reply multipart = sim.PostRaw("/Ping", "--b\r\n\r\nnot json\r\n--b--\r\n", "Bearer kwyr",
+                                      "multipart/form-data; boundary=b");
+  EXPECT_EQ(multipart.status, 400);
+  EXPECT_EQ(multipart.code(), rc_source_object_deserialization_error);
+
+  const std::string too_large = R"({"pin":")" + std::string(kMaxRequestBytes, '1') + "\"}";
+  const Reply refused = sim.PostRaw("/Ping", too_large);
+  EXPECT_EQ(refused.status, 413);
+  EXPECT_EQ(refused.code(), rc_invalid_fields);
   EXPECT_EQ(sim.Admin("/Ping").status, 200);
 }
 

@@ -13,6 +13,7 @@
 #include "model/json_mapping.h"
 #include "model/proto/report.h"
 #include "model/proto/ticket.h"
+#include "sim_service.h"
 #include "support/sim_test_client.h"
 
 namespace fiscora::sim::test {
@@ -355,6 +356,37 @@ TEST_F(SimTicket, TicketsThatBreakARuleAreRefusedWithTheirCode) {
        rc_invalid_fields},
       {"customer IIN/BIN of 11 digits", [](auto& t) { t.customer_iin_or_bin = "12345678901"; },
        rc_invalid_fields},
+      {"quantity of zero", [](auto& t) { t.items[0].commodity.quantity = 0; }, rc_invalid_fields},
+      {"cancelled line of quantity zero",
+       [](auto& t) {
+         t.items.push_back(Goods("Хлеб", 0, 100, "1", TItemTypeEnum::ITEM_TYPE_STORNO_COMMODITY));
+       },
+       rc_invalid_fields},
+      {"quantity with a fourth decimal",
+       [](auto& t) { t.items[0] = Goods("Хлеб", 1.0004, 100, "1"); }, rc_invalid_fields},
+      {"quantity with a fourth decimal, sum left to the register",
+       [](auto& t) {
+         t.items[0] = Goods("Хлеб", 1.0004, 1000, "1");
+         t.items[0].commodity.sum = 0;
+         t.payments[0].sum = 1001;
+       },
+       rc_invalid_fields},
+      {"more positions than a ticket holds",
+       [](auto& t) {
+         t.items.assign(kMaxTicketPositions + 1, Goods("Хлеб", 1, 1, "1"));
+         t.payments[0].sum = kMaxTicketPositions + 1;
+       },
+       rc_invalid_fields},
+      {"more taxes on a line than a list holds",
+       [](auto& t) {
+         t.items[0].commodity.taxes.assign(kMaxListEntries + 1, TSimpleTax{100, 0, 0, true});
+       },
+       rc_invalid_fields},
+      {"more payments than a list holds",
+       [](auto& t) {
+         t.payments.assign(kMaxListEntries + 1, TSimplePayment{P::PAYMENT_CASH, 100});
+       },
+       rc_invalid_fields},
       {"customer is the seller", [](auto& t) { t.customer_iin_or_bin = "180440012345"; },
        rc_same_taxpayer_and_customer},
       {"return with an empty drawer", [](auto& t) { t.operation = O::OPERATION_SELL_RETURN; },
@@ -408,6 +440,71 @@ TEST_F(SimTicket, TicketsThatBreakARuleAreRefusedWithTheirCode) {
   free.items.push_back(Discount(100));
   free.payments.clear();
   EXPECT_EQ(Trade(free).code(), 0);
+}
+
+// Quantities travel in thousandths, so a receipt line prints exactly the
+// quantity it was computed with and adds up: quantity x price = sum.
+TEST_F(SimTicket, QuantitiesInWholeThousandthsGiveLinesThatAddUp) {
+  struct Case {
+    double quantity;
+    double price;
+    double sum;  // 0: the register computes it
+    uint32_t thousandths;
+    double expected_sum;
+  };
+  const Case cases[] =
+      {
+          {1.001, 1000, 1001, 1001, 1001}, {1.001, 1000, 0, 1001, 1001},
+          {2.345, 10, 0, 2345, 23.45},     {0.001, 1000, 0, 1, 1},
+          {1.1 * 3, 100, 330, 3300, 330},  // 3.3000000000000003 as a client computes it
+          {4000, 0.5, 0, 4000000, 2000},
+      };
+  for (const auto& c : cases) {
+    auto t = Ticket("1111", TOperationTypeEnum::OPERATION_SELL,
+                    {Goods("Хлеб", c.quantity, c.price, "1")},
+                    {{TPaymentTypeEnum::PAYMENT_CASH, c.expected_sum}});
+    t.items[0].commodity.sum = c.sum;
+    const Reply r = Trade(t);
+    ASSERT_EQ(r.code(), 0) << c.quantity << " x " << c.price << ": " << r.text();
+    const Json& line = r.data().at("body").at("itemsList")[0].at("commodity");
+    EXPECT_EQ(line.at("quantity"), c.thousandths) << c.quantity;
+    EXPECT_DOUBLE_EQ(MoneyOf(line.at("sum")), c.expected_sum) << c.quantity;
+    EXPECT_NEAR(line.at("quantity").get<double>() / 1000 * MoneyOf(line.at("price")),
+                MoneyOf(line.at("sum")), 0.005)
+        << c.quantity;
+  }
+}
+
+// Line taxes and a whole-ticket tax state the same tax twice; the report counts
+// the whole-ticket one when the ticket has it, the line taxes otherwise.
+TEST_F(SimTicket, EachTaxIsCountedOnceInTheReport) {
+  auto item = Goods("Pepsi 1 л", 1, 112, "1");
+  item.commodity.taxes.push_back(TSimpleTax{100, 12, 12, true});
+  auto both = Ticket("1111", TOperationTypeEnum::OPERATION_SELL, {item},
+                     {{TPaymentTypeEnum::PAYMENT_CASH, 112}});
+  both.taxes.push_back(TSimpleTax{101, 12, 12, true});
+  ASSERT_EQ(Trade(both).code(), 0);
+
+  const auto taxes_of_sales = [&] {
+    const Reply x = Report(1);
+    const auto rep = json::FromJson<proto::report::TZXReport>(x.data().at("body"));
+    EXPECT_EQ(rep.taxesList.size(), 1u);
+    EXPECT_EQ(rep.taxesList.at(0).percent, 12000u);
+    return rep.taxesList.at(0).operationsList.at(0);
+  };
+  auto sales = taxes_of_sales();
+  EXPECT_DOUBLE_EQ(MoneyValue(sales.sum), 12.0);
+  EXPECT_DOUBLE_EQ(MoneyValue(sales.turnover), 112.0);
+  EXPECT_DOUBLE_EQ(MoneyValue(sales.turnover_without_tax), 100.0);
+
+  // A ticket with line taxes only counts them.
+  ASSERT_EQ(Trade(Ticket("1111", TOperationTypeEnum::OPERATION_SELL, {item},
+                         {{TPaymentTypeEnum::PAYMENT_CASH, 112}}))
+                .code(),
+            0);
+  sales = taxes_of_sales();
+  EXPECT_DOUBLE_EQ(MoneyValue(sales.sum), 24.0);
+  EXPECT_DOUBLE_EQ(MoneyValue(sales.turnover), 224.0);
 }
 
 TEST_F(SimTicket, CashMovementsAndReportsCheckTheirInput) {
@@ -504,17 +601,41 @@ TEST_F(SimTicket, AutomaticWithdrawalEmptiesTheDrawerAtTheZReport) {
   EXPECT_DOUBLE_EQ(Register().get_cash_sum(), 0.0);
 }
 
-std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          (std::string("fiscora-sim-") + std::to_string(getpid()) + "-" + name))
-      .string();
+// A data file path in the temporary folder. The file and its temporary sibling
+// are removed before and after the test, whatever its outcome.
+class TempDataFile {
+ public:
+  explicit TempDataFile(const char* name)
+      : path((std::filesystem::temp_directory_path() /
+              (std::string("fiscora-sim-") + std::to_string(getpid()) + "-" + name))
+                 .string()) {
+    Remove();
+  }
+  ~TempDataFile() { Remove(); }
+  TempDataFile(const TempDataFile&) = delete;
+  TempDataFile& operator=(const TempDataFile&) = delete;
+
+  const std::string path;
+
+ private:
+  void Remove() const {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove_all(path + ".tmp", ignored);
+  }
+};
+
+// Options of a service that keeps its state in `path`.
+ServerOptions WithDataFile(const std::string& path) {
+  ServerOptions o = TestOptions();
+  o.data_file = path;
+  return o;
 }
 
 TEST(SimPersistence, StateSurvivesARestartWithTheDataFile) {
-  const std::string path = TempPath("state.json");
-  std::filesystem::remove(path);
-  ServerOptions o = TestOptions();
-  o.data_file = path;
+  const TempDataFile file("state.json");
+  const std::string& path = file.path;
+  const ServerOptions o = WithDataFile(path);
   std::string fiscal_sign;
   {
     SimFixture sim(o);
@@ -552,32 +673,37 @@ TEST(SimPersistence, StateSurvivesARestartWithTheDataFile) {
                                                        proto::report::TReportTypeEnum::REPORT_X}));
     EXPECT_DOUBLE_EQ(MoneyOf(Row(x.data().at("body").at("total_resultList"), 2).at("sum")), 450.0);
   }
-  std::filesystem::remove(path);
 }
 
 TEST(SimPersistence, ADamagedDataFileStopsTheStartInsteadOfBeingOverwritten) {
-  const std::string path = TempPath("damaged.json");
-  {
-    std::ofstream out(path);
-    out << "{\"ofds\": [";
+  const TempDataFile file("damaged.json");
+  const std::string& path = file.path;
+  const std::string damaged[] = {
+      "{\"ofds\": [",
+      "",
+      "{\"format\":2,\"state\":{}}\n{\"register\":1,\"ticket\":{\"shift\":\"one\"}}\n",
+      "{\"format\":2,\"state\":{}}\n{\"register\":1,\"note\":{}}\n",
+      "{\"format\":3,\"state\":{}}\n",
+  };
+  for (const std::string& text : damaged) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << text;
+    }
+    SimServer server(WithDataFile(path));
+    std::string error;
+    EXPECT_FALSE(server.Start(error)) << text;
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              text);
   }
-  ServerOptions o = TestOptions();
-  o.data_file = path;
-  SimServer server(o);
-  std::string error;
-  EXPECT_FALSE(server.Start(error));
-  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "{\"ofds\": [");
-  std::filesystem::remove(path);
 }
 
 TEST(SimPersistence, AFailedSaveIsReportedAndTheChangeIsNotKept) {
-  const std::string path = TempPath("blocked.json");
-  std::filesystem::remove(path);
-  ServerOptions o = TestOptions();
-  o.data_file = path;
+  const TempDataFile file("blocked.json");
+  const std::string& path = file.path;
+  const ServerOptions o = WithDataFile(path);
   SimFixture sim(o);
   ASSERT_TRUE(sim.started()) << sim.error();
   // A folder where the temporary file should go makes the next save fail.
@@ -593,7 +719,113 @@ TEST(SimPersistence, AFailedSaveIsReportedAndTheChangeIsNotKept) {
 
   std::filesystem::remove_all(path + ".tmp");
   EXPECT_EQ(sim.Post("/MoneyPlacement", deposit).code(), 0);
-  std::filesystem::remove(path);
+}
+
+// A Z report drops the documents of the oldest shift and deleting a register
+// drops all of its documents; when that change cannot be saved, both stay.
+TEST(SimPersistence, AFailedSaveKeepsTheDocumentsItWouldHaveDropped) {
+  const TempDataFile file("dropped.json");
+  const std::string& path = file.path;
+  const ServerOptions o = WithDataFile(path);
+  SimFixture sim(o);
+  ASSERT_TRUE(sim.started()) << sim.error();
+  const auto sale =
+      json::ToJson(Ticket("1111", TOperationTypeEnum::OPERATION_SELL, {Goods("Хлеб", 1, 100, "1")},
+                          {{TPaymentTypeEnum::PAYMENT_CASH, 100}}));
+  const Json z{{"kkm_ofd_id", 100101}, {"pin", "1111"}, {"report_type", 0}};
+  const auto copy_of_shift_1 = [&] {
+    return sim.Post("/GetDocument", Json{{"kkm_ofd_id", 100101},
+                                         {"pin", "1111"},
+                                         {"fr_shift_number", 1},
+                                         {"shift_document_number", 1}});
+  };
+  for (int shift = 1; shift <= 10; ++shift) {
+    ASSERT_EQ(sim.Post("/TradeOperation", sale).code(), 0);
+    ASSERT_EQ(sim.Post("/ZXReport", z).code(), 0);
+  }
+  ASSERT_EQ(sim.Post("/TradeOperation", sale).code(), 0);
+  std::filesystem::create_directories(path + ".tmp");
+  EXPECT_EQ(sim.Post("/ZXReport", z).code(), rc_db_error);
+  EXPECT_EQ(copy_of_shift_1().code(), 0) << "the refused Z report dropped shift 1";
+  TKKMObject k;
+  k.AssignFromJSON(sim.Admin("/GetKKMList").data()[0]);
+  EXPECT_EQ(k.get_shift_state(), TShiftState::ssOpened);
+  EXPECT_EQ(k.get_fr_shift_number(), 11);
+
+  std::filesystem::remove_all(path + ".tmp");
+  ASSERT_EQ(sim.Post("/ZXReport", z).code(), 0);
+  EXPECT_EQ(copy_of_shift_1().code(), rc_transaction_not_found);
+
+  std::filesystem::create_directories(path + ".tmp");
+  Json reg = sim.Admin("/GetKKMList").data()[0];
+  EXPECT_EQ(sim.Admin("/DeleteKKM", reg).code(), rc_db_error);
+  const Json copy_of_shift_2{{"kkm_ofd_id", 100101},
+                             {"pin", "1111"},
+                             {"fr_shift_number", 2},
+                             {"shift_document_number", 1}};
+  EXPECT_EQ(sim.Post("/GetDocument", copy_of_shift_2).code(), 0);
+}
+
+// The data file of earlier versions: one indented document with the documents
+// inside the registers and the section sums as an object.
+TEST(SimPersistence, ADataFileOfTheFirstFormatIsStillRead) {
+  const TempDataFile file("first-format.json");
+  const std::string& path = file.path;
+  {
+    std::ofstream out(path);
+    out << R"({
+ "format": 1,
+ "ofds": [{"uid": "u1", "name": "ОФД", "host": "h", "port": 1, "vendor_prefix": "KTC00",
+           "consumer_address": "https://consumer.example.kz"}],
+ "operators": [{"id": 2, "name": "Айгерим", "access_pin": "1111", "role": 3, "owner_id": 0,
+                "email": "", "kkm_bindings": []}],
+ "printers": [],
+ "registers": [{"id": 1, "ofd_id": 100101, "ofd_uid": "u1", "local_name": "Касса", "vendor_id": "KTC001",
+   "reg_info": {"present": true, "fns_kkm_id": "010100012345"}, "fr_shift_number": 1,
+   "shift_document_number": 2, "shift_open": true, "cash_sum": 30100, "revenue": 30100,
+   "non_nullable": [0, 0, 30100, 0], "custom_data": "null", "tickets_total": [0, 0, 1, 0],
+   "tickets": [{"shift": 1, "document": 1, "operation": 2, "operator_name": "Айгерим",
+     "goods": 30100, "total": 30100, "taken": 30100, "payments": [30100, 0, 0, 0, 0],
+     "sections": {"2": 30100}, "taxes": [], "fiscal_sign": "1234567890",
+     "body": "{\"operation\":2,\"itemsList\":[{\"type\":1,\"commodity\":{\"name\":\"Хлеб\"}}]}"}],
+   "placements": [{"shift": 1, "printed_number": 1, "operation": 0, "sum": 5000}]}],
+ "last_vendor_serial": 0
+})";
+  }
+  SimFixture sim(WithDataFile(path));
+  ASSERT_TRUE(sim.started()) << sim.error();
+  const Reply copy = sim.PostRaw(
+      "/GetDocument",
+      R"({"kkm_ofd_id":100101,"pin":"1111","fr_shift_number":1,"shift_document_number":1})");
+  ASSERT_EQ(copy.code(), 0) << copy.text();
+  EXPECT_EQ(copy.data().at("ticket").at("itemsList")[0].at("commodity").at("name"), "Хлеб");
+  const Reply x =
+      sim.Post("/ZXReport", Json{{"kkm_ofd_id", 100101}, {"pin", "1111"}, {"report_type", 2}});
+  ASSERT_EQ(x.code(), 0) << x.text();
+  const Json& sections = x.data().at("body").at("sectionsList");
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].at("section_code"), "2");
+  EXPECT_DOUBLE_EQ(MoneyOf(sections[0].at("operationsList")[0].at("sum")), 301.0);
+  EXPECT_DOUBLE_EQ(MoneyOf(x.data().at("body").at("money_placementsList")[0].at("operations_sum")),
+                   50.0);
+}
+
+TEST(SimPersistence, ALeftoverTemporaryFileIsRemovedAtStart) {
+  const TempDataFile file("leftover.json");
+  const std::string& path = file.path;
+  const ServerOptions o = WithDataFile(path);
+  {
+    SimFixture first(o);
+    ASSERT_TRUE(first.started()) << first.error();
+  }
+  {
+    std::ofstream out(path + ".tmp");
+    out << "{\"format\":2,\"state\":{\"ofds\":[";  // a save cut short
+  }
+  SimFixture sim(o);
+  ASSERT_TRUE(sim.started()) << sim.error();
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  EXPECT_EQ(sim.Admin("/Ping").data().at("registers"), 3);
 }
 
 }  // namespace
