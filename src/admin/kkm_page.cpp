@@ -4,6 +4,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "widgets/ui_text.h"
+
 namespace fiscora {
 
 TKKMPage::TKKMPage(IPageHost& host, QWidget* parent) : TPage(host, "tabKKMs", "Кассы", parent) {
@@ -17,8 +19,13 @@ TKKMPage::TKKMPage(IPageHost& host, QWidget* parent) : TPage(host, "tabKKMs", "�
   lbKKMList_->setObjectName(QStringLiteral("lbKKMList"));
   auto* list_layout = new QVBoxLayout(tabKKMList_);
   list_layout->addWidget(lbKKMList_);
+  RetranslateUi();
 
   connect(tcKKM_, &QStackedWidget::currentChanged, this, [this] { tcKKMChange(); });
+}
+
+void TKKMPage::RetranslateUi() {
+  lbKKMList_->setAccessibleName(UiText("Кассы"));
 }
 
 void TKKMPage::PageEntered() {

@@ -24,6 +24,7 @@ class TKKMPage : public TPage {
 
   // Back on the register list; a list without rows is loaded.
   void PageEntered() override;
+  void RetranslateUi() override;
 
   // Sub-page change of tcKKM (only while this page is shown).
   void tcKKMChange();

@@ -4,6 +4,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "widgets/ui_text.h"
+
 namespace fiscora {
 
 TOperatorsPage::TOperatorsPage(IPageHost& host, QWidget* parent)
@@ -17,6 +19,11 @@ TOperatorsPage::TOperatorsPage(IPageHost& host, QWidget* parent)
   lbOperatorList_->setObjectName(QStringLiteral("lbOperatorList"));
   auto* list_layout = new QVBoxLayout(tabOperatorList_);
   list_layout->addWidget(lbOperatorList_);
+  RetranslateUi();
+}
+
+void TOperatorsPage::RetranslateUi() {
+  lbOperatorList_->setAccessibleName(UiText("Список операторов"));
 }
 
 void TOperatorsPage::PageEntered() {

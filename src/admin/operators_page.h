@@ -23,6 +23,7 @@ class TOperatorsPage : public TPage {
 
   // Back on the operator list; a list without rows is loaded.
   void PageEntered() override;
+  void RetranslateUi() override;
 
   std::function<void()> onRefreshOperatorList;
   void RefreshOperatorList();

@@ -98,6 +98,7 @@ TSideMenu::TSideMenu(QWidget* window) : QWidget(window) {
 }
 
 void TSideMenu::RetranslateUi() {
+  lbMainMenu_->setAccessibleName(UiText("Меню"));
   lblLang_->setText(UiText("Язык:"));
   cbLang_->setAccessibleName(UiText("Язык"));
   btnShareLangFile_->setToolTip(UiText("Поделиться языковым пакетом"));

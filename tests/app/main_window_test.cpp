@@ -1,3 +1,5 @@
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -282,6 +284,22 @@ TEST_F(MainWindow, EveryNamedRuleOfTheStyleSheetHasItsWidget) {
         << "no widget named " << name.toStdString();
   }
   EXPECT_GT(rules, 10);
+}
+
+TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
+  ClickHeaderButton();  // the side menu's controls too
+  QStringList unnamed;
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    const bool is_control = qobject_cast<QAbstractButton*>(control) != nullptr ||
+                            qobject_cast<QLineEdit*>(control) != nullptr ||
+                            qobject_cast<QComboBox*>(control) != nullptr ||
+                            qobject_cast<QListWidget*>(control) != nullptr;
+    if (!is_control) continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    if (accessible == nullptr || accessible->text(QAccessible::Name).trimmed().isEmpty())
+      unnamed << control->objectName();
+  }
+  EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 
 TEST_F(MainWindow, AShownRegisterFillsTheRegisterIdOfTheTicketAndReportPages) {

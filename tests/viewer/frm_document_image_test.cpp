@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -89,6 +90,16 @@ TEST_F(ViewerTest, ControlsCarryTheirNames) {
   }
   EXPECT_NE(form->findChild<QAction*>("ActionShowShareSheet"), nullptr);
   EXPECT_EQ(form->findChild<QPushButton*>("btnPrintDocument")->text(), "Распечатать");
+  // Every control has an accessible name, the icon-only buttons included.
+  for (QWidget* control : form->findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractButton*>(control) == nullptr &&
+        qobject_cast<QComboBox*>(control) == nullptr)
+      continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+        << control->objectName().toStdString();
+  }
 }
 
 TEST_F(ViewerTest, ImageFitsTheScrollBoxAndRefitsOnResize) {
