@@ -2,7 +2,6 @@
 
 #include <QListWidget>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include "widgets/ui_text.h"
 
@@ -15,10 +14,7 @@ TKKMPage::TKKMPage(IPageHost& host, QWidget* parent) : TPage(host, "tabKKMs", "�
   tabKKMDetails_ = AddSubPage("tabKKMDetails", "Данные о кассе");
   tcKKM_->setCurrentWidget(tabKKMList_);
 
-  lbKKMList_ = new QListWidget(tabKKMList_);
-  lbKKMList_->setObjectName(QStringLiteral("lbKKMList"));
-  auto* list_layout = new QVBoxLayout(tabKKMList_);
-  list_layout->addWidget(lbKKMList_);
+  lbKKMList_ = AddList(tabKKMList_, "lbKKMList");
   RetranslateUi();
 
   connect(tcKKM_, &QStackedWidget::currentChanged, this, [this] { tcKKMChange(); });
@@ -29,8 +25,7 @@ void TKKMPage::RetranslateUi() {
 }
 
 void TKKMPage::PageEntered() {
-  tcKKM_->setCurrentWidget(tabKKMList_);
-  if (lbKKMList_->count() == 0) RefreshKKMList();
+  ReturnToList(lbKKMList_, [this] { RefreshKKMList(); });
 }
 
 void TKKMPage::tcKKMChange() {

@@ -2,7 +2,6 @@
 
 #include <QListWidget>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include "widgets/ui_text.h"
 
@@ -15,10 +14,7 @@ TOperatorsPage::TOperatorsPage(IPageHost& host, QWidget* parent)
   tabOperatorDetails_ = AddSubPage("tabOperatorDetails", "Данные оператора");
   tcOperators_->setCurrentWidget(tabOperatorList_);
 
-  lbOperatorList_ = new QListWidget(tabOperatorList_);
-  lbOperatorList_->setObjectName(QStringLiteral("lbOperatorList"));
-  auto* list_layout = new QVBoxLayout(tabOperatorList_);
-  list_layout->addWidget(lbOperatorList_);
+  lbOperatorList_ = AddList(tabOperatorList_, "lbOperatorList");
   RetranslateUi();
 }
 
@@ -27,8 +23,7 @@ void TOperatorsPage::RetranslateUi() {
 }
 
 void TOperatorsPage::PageEntered() {
-  tcOperators_->setCurrentWidget(tabOperatorList_);
-  if (lbOperatorList_->count() == 0) RefreshOperatorList();
+  ReturnToList(lbOperatorList_, [this] { RefreshOperatorList(); });
 }
 
 void TOperatorsPage::RefreshOperatorList() {

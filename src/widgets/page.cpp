@@ -1,6 +1,7 @@
 #include "widgets/page.h"
 
 #include <QEvent>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +45,19 @@ QWidget* TPage::AddSubPage(const char* name, const char* title) {
   sub_page->setProperty(kTitleProperty, QString::fromUtf8(title));
   sub_pages_->addWidget(sub_page);
   return sub_page;
+}
+
+QListWidget* TPage::AddList(QWidget* sub_page, const char* name) {
+  auto* list = new QListWidget(sub_page);
+  list->setObjectName(QString::fromLatin1(name));
+  auto* layout = new QVBoxLayout(sub_page);
+  layout->addWidget(list);
+  return list;
+}
+
+void TPage::ReturnToList(const QListWidget* list, const std::function<void()>& refresh) {
+  if (sub_pages_ != nullptr) sub_pages_->setCurrentIndex(0);
+  if (list->count() == 0 && refresh) refresh();
 }
 
 void TPage::changeEvent(QEvent* event) {

@@ -11,11 +11,13 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "api/service_call.h"
 
+class QListWidget;
 class QStackedWidget;
 
 namespace fiscora {
@@ -77,6 +79,11 @@ class TPage : public QWidget {
   // Makes the page's sub-page control, filling the page; then add its sub-pages.
   QStackedWidget* AddSubPages(const char* name);
   QWidget* AddSubPage(const char* name, const char* title);
+  // A list filling `sub_page`.
+  QListWidget* AddList(QWidget* sub_page, const char* name);
+  // Back on the first sub-page; `refresh` loads `list` when it has no rows. What a
+  // list page does when it is entered.
+  void ReturnToList(const QListWidget* list, const std::function<void()>& refresh);
   void changeEvent(QEvent* event) override;
 
  private:
