@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "support/scoped_time_zone.h"
 #include "model/simple_db_class.h"
+#include "support/scoped_time_zone.h"
 
 namespace fiscora::json {
 namespace {

@@ -63,9 +63,7 @@ proto::report::TZXReport ZReport() {
 
 class ReportImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    QLocale::setDefault(QLocale::c());
-  }
+  void SetUp() override { QLocale::setDefault(QLocale::c()); }
   std::vector<std::string> ZX(const proto::report::TZXReport& r, int type, bool isCopy = false) {
     trace.clear();
     BuildZXReportImage(image, r, type, isCopy, 0, RegInfo(), {}, &trace);

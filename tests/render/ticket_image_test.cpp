@@ -17,9 +17,7 @@ using proto::ticket::TItemTypeEnum;
 
 class TicketImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    QLocale::setDefault(QLocale::c());
-  }
+  void SetUp() override { QLocale::setDefault(QLocale::c()); }
 
   std::vector<std::string> Render(const proto::message::TRequest& req,
                                   const std::optional<proto::service::TRegInfo>& reg = RegInfo(),

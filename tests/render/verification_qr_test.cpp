@@ -5,7 +5,6 @@
 
 #include <QImage>
 
-
 namespace fiscora {
 namespace {
 
