@@ -18,20 +18,17 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/translate.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/ui_text.h"
+#include "widgets/wait_overlay.h"
 
 namespace fiscora {
 
 namespace {
-
-QString tr(const char* text) {
-  return QString::fromStdString(TranslateText(text));
-}
 
 constexpr int kBarHeight = 50;
 constexpr int kButtonSize = 48;
@@ -83,37 +80,6 @@ class TDocumentImageView : public QWidget {
   const QImage& FImage;
 };
 
-// A running busy indicator: a rotating arc.
-class TBusyIndicator : public QWidget {
- public:
-  explicit TBusyIndicator(QWidget* parent) : QWidget(parent) {
-    FTimer.setInterval(40);
-    QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
-      FAngle = (FAngle + 12) % 360;
-      update();
-    });
-  }
-  bool Running() const { return FTimer.isActive(); }
-
- protected:
-  void showEvent(QShowEvent*) override { FTimer.start(); }
-  void hideEvent(QHideEvent*) override { FTimer.stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const int side = std::min(width(), height()) - 12;
-    const QRectF r((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    p.setPen(QPen(QColor(255, 255, 255, 90), 6));
-    p.drawEllipse(r);
-    p.setPen(QPen(QColor(255, 255, 255), 6, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -FAngle * 16, 100 * 16);
-  }
-
- private:
-  QTimer FTimer;
-  int FAngle = 0;
-};
-
 QSizeF FitImageToWidth(const QSize& bitmap, int clientWidth, double currentHeight) {
   const double width = clientWidth - 1;
   if (bitmap.isEmpty()) return {width, currentHeight};
@@ -127,14 +93,14 @@ void TDesktopPermissions::RequestPermissions(const std::vector<std::string>& per
 
 std::optional<QString> TDesktopShareTarget::ChooseSavePath(QWidget* parent,
                                                            const QString& suggestedName) {
-  const QString path = QFileDialog::getSaveFileName(parent, tr("Сохранить документ"), suggestedName,
-                                                    tr("Изображение PNG (*.png)"));
+  const QString path = QFileDialog::getSaveFileName(
+      parent, UiText("Сохранить документ"), suggestedName, UiText("Изображение PNG (*.png)"));
   if (path.isEmpty()) return std::nullopt;
   return path;
 }
 
 void TDesktopShareTarget::ShowError(QWidget* parent, const QString& message) {
-  QMessageBox::warning(parent, tr("Документ"), message);
+  QMessageBox::warning(parent, UiText("Документ"), message);
 }
 
 TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
@@ -144,9 +110,9 @@ TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
       FPermissions(permissions ? std::move(permissions) : std::make_unique<TDesktopPermissions>()),
       FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()) {
   setObjectName("frmDocumentImage");
-  setWindowTitle(tr("Документ"));
   resize(400, 720);
   BuildControls();
+  RetranslateUi();
 }
 
 TfrmDocumentImage::~TfrmDocumentImage() = default;
@@ -168,7 +134,6 @@ void TfrmDocumentImage::BuildControls() {
   topLayout->setContentsMargins(0, 10, 0, 0);
   topLayout->setSpacing(0);
   SpeedButton1 = MakeToolButton(RectangleTop, "SpeedButton1", QStyle::SP_ArrowBack);
-  SpeedButton1->setToolTip(tr("Назад"));
   cbBTDeviceList = new QComboBox(RectangleTop);
   cbBTDeviceList->setObjectName("cbBTDeviceList");
   cbBTDeviceList->setFixedHeight(32);
@@ -177,7 +142,6 @@ void TfrmDocumentImage::BuildControls() {
       "#fafafa; }"));
   btnRefreshBTDeviceList =
       MakeToolButton(RectangleTop, "btnRefreshBTDeviceList", QStyle::SP_BrowserReload);
-  btnRefreshBTDeviceList->setToolTip(tr("Найти принтеры"));
   topLayout->addWidget(SpeedButton1);
   topLayout->addSpacing(5);
   topLayout->addWidget(cbBTDeviceList, 1);
@@ -207,7 +171,7 @@ void TfrmDocumentImage::BuildControls() {
   auto* bottomLayout = new QHBoxLayout(RectangleBottom);
   bottomLayout->setContentsMargins(0, 0, 0, 10);
   bottomLayout->setSpacing(0);
-  btnPrintDocument = new QPushButton(tr("Распечатать"), RectangleBottom);
+  btnPrintDocument = new QPushButton(RectangleBottom);
   btnPrintDocument->setObjectName("btnPrintDocument");
   btnPrintDocument->setFixedHeight(kButtonSize);
   btnPrintDocument->setStyleSheet(QStringLiteral(
@@ -215,11 +179,10 @@ void TfrmDocumentImage::BuildControls() {
       "background: transparent; } QPushButton:hover { background: #eef2f5; }"
       "QPushButton:pressed { background: #dde3e8; }"));
   SpeedButton2 = MakeToolButton(RectangleBottom, "SpeedButton2", QStyle::SP_DialogSaveButton);
-  ActionShowShareSheet = new QAction(tr("Поделиться"), this);
+  ActionShowShareSheet = new QAction(this);
   ActionShowShareSheet->setObjectName("ActionShowShareSheet");
   ActionShowShareSheet->setIcon(SpeedButton2->icon());
   SpeedButton2->setDefaultAction(ActionShowShareSheet);
-  SpeedButton2->setToolTip(tr("Поделиться"));
   bottomLayout->addWidget(btnPrintDocument, 1);
   bottomLayout->addWidget(SpeedButton2);
 
@@ -232,21 +195,11 @@ void TfrmDocumentImage::BuildControls() {
   RectangleTop->raise();
   RectangleBottom->raise();
 
-  // Wait overlay over everything.
-  WaitLayout = new QWidget(this);
-  WaitLayout->setObjectName("WaitLayout");
-  auto* dim = new QFrame(WaitLayout);
-  dim->setObjectName("Rectangle1");
-  dim->setStyleSheet(QStringLiteral("QFrame#Rectangle1 { background: rgba(0, 0, 0, 51); }"));
-  auto* dimLayout = new QVBoxLayout(WaitLayout);
-  dimLayout->setContentsMargins(0, 0, 0, 0);
-  dimLayout->addWidget(dim);
-  AniIndicator1 = new TBusyIndicator(dim);
+  // Wait overlay over everything: a black veil at 20 % and the busy indicator.
+  WaitLayout = new TWaitLayout(this, 0.2);
+  WaitLayout->Veil()->setObjectName("Rectangle1");
+  AniIndicator1 = WaitLayout->Indicator();
   AniIndicator1->setObjectName("AniIndicator1");
-  AniIndicator1->setFixedSize(90, 86);
-  auto* centre = new QVBoxLayout(dim);
-  centre->addWidget(AniIndicator1, 0, Qt::AlignCenter);
-  WaitLayout->hide();
 
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ActionShowShareSheet, &QAction::triggered, this,
@@ -277,7 +230,7 @@ void TfrmDocumentImage::SpeedButton1Click() {
 
 bool TfrmDocumentImage::ActionShowShareSheetExecute() {
   if (FBitmap.isNull()) {
-    FShare->ShowError(this, tr("Нет документа для отправки."));
+    FShare->ShowError(this, UiText("Нет документа для отправки."));
     return false;
   }
   const std::optional<QString> chosen =
@@ -286,7 +239,7 @@ bool TfrmDocumentImage::ActionShowShareSheetExecute() {
   QString path = *chosen;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
   if (!FBitmap.save(path, "PNG")) {
-    FShare->ShowError(this, tr("Не удалось сохранить файл:") + QStringLiteral(" ") + path);
+    FShare->ShowError(this, UiText("Не удалось сохранить файл:") + QStringLiteral(" ") + path);
     return false;
   }
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(FBitmap);
@@ -294,9 +247,10 @@ bool TfrmDocumentImage::ActionShowShareSheetExecute() {
 }
 
 void TfrmDocumentImage::ShowWait(bool visible) {
-  WaitLayout->setGeometry(rect());
-  WaitLayout->setVisible(visible);
-  if (visible) WaitLayout->raise();
+  if (visible)
+    WaitLayout->ShowOver();
+  else
+    WaitLayout->HideAway();
 }
 
 bool TfrmDocumentImage::WaitShown() const {
@@ -325,8 +279,29 @@ void TfrmDocumentImage::PlaceBars() {
 
 void TfrmDocumentImage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  WaitLayout->setGeometry(rect());
   PlaceBars();
+}
+
+void TfrmDocumentImage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
+}
+
+void TfrmDocumentImage::RetranslateUi() {
+  setWindowTitle(UiText("Документ"));
+  // Icon-only buttons carry a short name and a tooltip.
+  const std::pair<QAbstractButton*, const char*> named[] = {
+      {SpeedButton1, "Назад"}, {btnRefreshBTDeviceList, "Найти принтеры"}};
+  for (const auto& [button, name] : named) {
+    button->setToolTip(UiText(name));
+    button->setAccessibleName(UiText(name));
+  }
+  cbBTDeviceList->setAccessibleName(UiText("Принтер"));
+  btnPrintDocument->setText(UiText("Распечатать"));
+  btnPrintDocument->setAccessibleName(btnPrintDocument->text());
+  ActionShowShareSheet->setText(UiText("Поделиться"));
+  SpeedButton2->setToolTip(ActionShowShareSheet->text());
+  SpeedButton2->setAccessibleName(ActionShowShareSheet->text());
 }
 
 bool TfrmDocumentImage::eventFilter(QObject* watched, QEvent* event) {

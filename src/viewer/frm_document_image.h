@@ -60,6 +60,7 @@ class TDesktopShareTarget : public IShareTarget {
 
 class TDocumentImageView;
 class TBusyIndicator;
+class TWaitLayout;
 
 class TfrmDocumentImage : public QWidget {
   Q_OBJECT
@@ -86,9 +87,14 @@ class TfrmDocumentImage : public QWidget {
   // Share: saves the shown document as a PNG file chosen by the user and puts it
   // on the clipboard. Returns true when the file was written.
   bool ActionShowShareSheetExecute();
-  // Shows or hides the wait overlay that covers the controls.
+  // Shows or hides the wait overlay. While it is up no control of the window
+  // can be reached by mouse or keyboard.
   void ShowWait(bool visible);
   bool WaitShown() const;
+
+  // Sets every text the window shows from the applied language pack; runs again
+  // whenever the language changes.
+  void RetranslateUi();
 
   // Run after showing once the location permission is granted: the printer list
   // is filled there. Empty until printing is wired in.
@@ -104,6 +110,7 @@ class TfrmDocumentImage : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -127,7 +134,7 @@ class TfrmDocumentImage : public QWidget {
   QPushButton* btnPrintDocument = nullptr;
   QToolButton* SpeedButton2 = nullptr;
   QAction* ActionShowShareSheet = nullptr;
-  QWidget* WaitLayout = nullptr;
+  TWaitLayout* WaitLayout = nullptr;
   TBusyIndicator* AniIndicator1 = nullptr;
 };
 

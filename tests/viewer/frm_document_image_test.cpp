@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -10,22 +11,15 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtTest/QTest>
 
-#include "../render/fixtures.h"
+#include "lang/translate.h"
 #include "render/ticket_image.h"
+#include "support/render_fixtures.h"
+#include "widgets/ui_text.h"
 
 namespace fiscora {
 namespace {
-
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "fiscora_viewer_tests";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-  }
-}
 
 struct TFakePermissions : IPermissionRequester {
   std::vector<std::vector<std::string>> requests;
@@ -58,7 +52,6 @@ QImage Document(int w, int h) {
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApp();
     auto p = std::make_unique<TFakePermissions>();
     auto s = std::make_unique<TFakeShare>();
     permissions = p.get();
@@ -97,6 +90,16 @@ TEST_F(ViewerTest, ControlsCarryTheirNames) {
   }
   EXPECT_NE(form->findChild<QAction*>("ActionShowShareSheet"), nullptr);
   EXPECT_EQ(form->findChild<QPushButton*>("btnPrintDocument")->text(), "Распечатать");
+  // Every control has an accessible name, the icon-only buttons included.
+  for (QWidget* control : form->findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractButton*>(control) == nullptr &&
+        qobject_cast<QComboBox*>(control) == nullptr)
+      continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+        << control->objectName().toStdString();
+  }
 }
 
 TEST_F(ViewerTest, ImageFitsTheScrollBoxAndRefitsOnResize) {
@@ -196,16 +199,86 @@ TEST_F(ViewerTest, DesktopPermissionsGrantAtOnce) {
   EXPECT_EQ(got, (std::vector<bool>{true, true}));
 }
 
-TEST_F(ViewerTest, WaitOverlayCoversTheWindow) {
+TEST_F(ViewerTest, WhileTheWaitOverlayIsUpNoControlCanBeReached) {
+  int prints = 0, searches = 0;
+  form->OnPrintDocument = [&] { ++prints; };
+  form->OnRefreshDeviceList = [&] { ++searches; };
+  share->path = std::nullopt;  // a share that got through would ask for a path
+  form->Bitmap() = Document(380, 500);
   form->resize(300, 600);
   form->show();
-  Settle();
-  EXPECT_FALSE(form->WaitShown());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 5000));
+  form->activateWindow();
+  auto* print = form->findChild<QPushButton*>("btnPrintDocument");
+  auto* search = form->findChild<QToolButton*>("btnRefreshBTDeviceList");
+  auto* share_button = form->findChild<QToolButton*>("SpeedButton2");
+  print->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == print; }, 5000));
+
   form->ShowWait(true);
-  EXPECT_TRUE(form->WaitShown());
+  ASSERT_TRUE(form->WaitShown());
   EXPECT_EQ(form->findChild<QWidget*>("WaitLayout")->geometry(), form->rect());
+  // Keys: Tab through the controls and Space on each, then clicks on each.
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  }
+  for (QAbstractButton* button :
+       std::initializer_list<QAbstractButton*>{print, search, share_button})
+    QTest::mouseClick(button, Qt::LeftButton);
+  QTest::keyClick(print, Qt::Key_Space);  // even aimed straight at a control
+  EXPECT_EQ(prints, 0);
+  EXPECT_EQ(searches, 0);
+  EXPECT_EQ(share->asked, 0);
+
+  // Hidden again, the controls work and the focus is back where it was.
   form->ShowWait(false);
   EXPECT_FALSE(form->WaitShown());
+  EXPECT_EQ(QApplication::focusWidget(), print);
+  QTest::mouseClick(search, Qt::LeftButton);
+  QTest::keyClick(print, Qt::Key_Space);
+  EXPECT_EQ(searches, 1);
+  EXPECT_EQ(prints, 1);
+}
+
+TEST_F(ViewerTest, EveryTextComesFromTheLanguagePackAndFollowsAChange) {
+  const auto texts = [this] {
+    auto* back = form->findChild<QToolButton*>("SpeedButton1");
+    auto* search = form->findChild<QToolButton*>("btnRefreshBTDeviceList");
+    auto* share_button = form->findChild<QToolButton*>("SpeedButton2");
+    return QStringList{form->windowTitle(),
+                       back->toolTip(),
+                       back->accessibleName(),
+                       search->toolTip(),
+                       form->findChild<QPushButton*>("btnPrintDocument")->text(),
+                       form->findChild<QAction*>("ActionShowShareSheet")->text(),
+                       share_button->toolTip(),
+                       form->DeviceList()->accessibleName()};
+  };
+  const QStringList source = {"Документ",    "Назад",      "Назад",      "Найти принтеры",
+                              "Распечатать", "Поделиться", "Поделиться", "Принтер"};
+  EXPECT_EQ(texts(), source);
+
+  ApplyLanguagePairs({{"Документ", "Құжат"},
+                      {"Назад", "Артқа"},
+                      {"Найти принтеры", "Принтерлерді іздеу"},
+                      {"Распечатать", "Басып шығару"},
+                      {"Поделиться", "Бөлісу"},
+                      {"Принтер", "Принтер (KZ)"},
+                      {"Нет документа для отправки.", "Жіберетін құжат жоқ."}});
+  AnnounceLanguageChange();
+  EXPECT_EQ(texts(), QStringList({"Құжат", "Артқа", "Артқа", "Принтерлерді іздеу", "Басып шығару",
+                                  "Бөлісу", "Бөлісу", "Принтер (KZ)"}));
+  // Messages built later use the pack of that moment.
+  form->Bitmap() = QImage();
+  form->ActionShowShareSheetExecute();
+  EXPECT_EQ(share->errors, std::vector<QString>{"Жіберетін құжат жоқ."});
+  // A window made while the pack is applied starts in that language.
+  EXPECT_EQ(TfrmDocumentImage().windowTitle(), "Құжат");
+
+  RemoveLanguagePairs();
+  AnnounceLanguageChange();
+  EXPECT_EQ(texts(), source);
 }
 
 }  // namespace

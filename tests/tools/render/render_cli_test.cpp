@@ -14,16 +14,6 @@
 namespace fiscora::render_cli {
 namespace {
 
-void EnsureGuiApp() {
-  static int argc = 1;
-  static char name[] = "fiscora_render_cli_tests";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-  }
-}
-
 const std::string kTicketData = R"({
   "fiscal_id": "1", "fr_shift_number": 3,
   "reg_info": {"kkm": {"fns_kkm_id": "0101", "serial_number": "SN1"},
@@ -59,7 +49,6 @@ struct Outcome {
 };
 
 Outcome Render(const std::string& mode, const std::string& text, int width = 0) {
-  EnsureGuiApp();
   Outcome o{};
   o.ok = RenderAnswer(mode, text, width, o.image, o.error);
   return o;

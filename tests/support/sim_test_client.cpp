@@ -1,4 +1,4 @@
-#include "sim_test_client.h"
+#include "support/sim_test_client.h"
 
 #include <httplib.h>
 #include <poll.h>

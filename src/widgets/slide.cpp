@@ -1,4 +1,4 @@
-#include "app/slide.h"
+#include "widgets/slide.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,30 +1,66 @@
-#include <unistd.h>
+// The background-call frame without a toolkit: the test's own thread plays the
+// user-interface thread and runs the completions the gate queues for it.
 
-#include <QThread>
-#include <filesystem>
-#include <fstream>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <future>
-#include <sstream>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "api/service_call.h"
-#include "app/log_dispatcher_qt.h"
-#include "log/log_writer.h"
-#include "window_fixture.h"
 
-namespace fiscora::testing {
+namespace fiscora {
 namespace {
+
+// The user-interface thread's queue: workers post, the test thread runs.
+class TUiQueue {
+ public:
+  TUiPost Poster() {
+    return [this](std::function<void()> task) {
+      {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+      }
+      changed_.notify_all();
+      return true;
+    };
+  }
+  // Runs queued tasks until `done` holds; false when it does not within five seconds.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return false;
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> tasks_;
+};
 
 // A window stand-in that writes down what the frame does to it, in order.
 class TRecordingHost : public IServiceCallHost, public IMessageService {
  public:
-  TRecordingHost() : gate_(std::make_shared<TCallGate>(&context_)) {}
+  TRecordingHost() : gate_(std::make_shared<TCallGate>(ui.Poster())) {}
   ~TRecordingHost() override { gate_->Close(); }
 
+  TUiQueue ui;
   TConnectionSettings settings{"http://", "127.0.0.1", "8080"};
   std::vector<std::string> events;
 
   TConnectionSettings ConnectionSettings() const override { return settings; }
+  std::string AccessPin() const override { return "1234"; }
   void ShowWait() override { events.push_back("show wait"); }
   void HideWait() override { events.push_back("hide wait"); }
   IMessageService& Messages() override { return *this; }
@@ -34,9 +70,11 @@ class TRecordingHost : public IServiceCallHost, public IMessageService {
     events.push_back("information: " + text);
     if (on_close) on_close();
   }
+  bool RunUntilEvents(size_t count) {
+    return ui.RunUntil([&] { return events.size() >= count; });
+  }
 
  private:
-  QObject context_;
   std::shared_ptr<TCallGate> gate_;
 };
 
@@ -47,16 +85,17 @@ TCallReactions Recording(TRecordingHost& host) {
           [&host] { host.events.push_back("after"); }};
 }
 
-TEST(CallFrame, WorkerUsesTheSettingsOfTheMomentTheCallStartedAndTouchesNoUiThread) {
-  TestApp();
+TEST(CallFrame, WorkerUsesTheSettingsOfTheMomentTheCallStartedAndIsNotTheUiThread) {
   TRecordingHost host;
-  std::atomic<bool> on_ui_thread{true};
+  std::thread::id worker_thread;
   std::string url;
   std::promise<void> go;
-  auto gate_open = go.get_future().share();
+  auto started = go.get_future().share();
   TExchange exchange = [&](Json& descriptor, TCustomHTTPResponse& response) {
-    gate_open.wait();
-    on_ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    // Bounded: a frame that ran the exchange on the caller's thread fails here
+    // instead of waiting for itself.
+    if (started.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return;
+    worker_thread = std::this_thread::get_id();
     url = descriptor["url"].get<std::string>();
     response.status_code = 200;
     response.response_body = R"({"response_code":0,"response_data":[{"name":"P1"}]})";
@@ -64,15 +103,14 @@ TEST(CallFrame, WorkerUsesTheSettingsOfTheMomentTheCallStartedAndTouchesNoUiThre
   StartServiceCall(host, endpoints::GetPrinterList, Json{{"pin", "1"}}, Recording(host), exchange);
   host.settings = {"https://", "elsewhere", "1"};  // edits after the start change nothing
   go.set_value();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return host.events.size() == 4; }, 5000));
-  EXPECT_FALSE(on_ui_thread);
+  ASSERT_TRUE(host.RunUntilEvents(4));
+  EXPECT_NE(worker_thread, std::this_thread::get_id());
   EXPECT_EQ(url, "http://127.0.0.1:8080/GetPrinterList");
   EXPECT_EQ(host.events, (std::vector<std::string>{"show wait", "hide wait",
                                                    R"(success: [{"name":"P1"}])", "after"}));
 }
 
 TEST(CallFrame, FailuresEndWithTheOverlayHiddenThenTheMessageThenTheFollowUp) {
-  TestApp();
   struct Case {
     const char* label;
     TExchange exchange;
@@ -93,14 +131,13 @@ TEST(CallFrame, FailuresEndWithTheOverlayHiddenThenTheMessageThenTheFollowUp) {
     SCOPED_TRACE(c.label);
     TRecordingHost host;
     StartServiceCall(host, endpoints::SaveKKM, Json{{"pin", "1"}}, Recording(host), c.exchange);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.events.size() == 4; }, 5000));
+    ASSERT_TRUE(host.RunUntilEvents(4));
     EXPECT_EQ(host.events,
               (std::vector<std::string>{"show wait", "hide wait", c.message, "after"}));
   }
 }
 
 TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
-  TestApp();
   TRecordingHost host;
   // The page expects a list but the service sent an object.
   TCallReactions reactions{[](const TCallOutcome& o) {
@@ -115,7 +152,7 @@ TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
     r.response_body = R"({"response_code":0,"response_data":{"name":"P1"}})";
   };
   StartServiceCall(host, endpoints::GetKKMList, Json{{"pin", "1"}}, reactions, exchange);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return host.events.size() == 5; }, 5000));
+  ASSERT_TRUE(host.RunUntilEvents(5));
   const std::string prefix = "message: Ошибка: ответ сервиса не удалось обработать\r\n";
   EXPECT_EQ(host.events[0], "show wait");
   EXPECT_EQ(host.events[1], "hide wait");
@@ -126,45 +163,21 @@ TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
             "message: Ошибка: ответ сервиса не удалось обработать\r\nfollow-up failed");
 }
 
-TEST(LogHandOver, AnEntryFromAWorkerIsWrittenByTheUiThreadWhileTheWorkerWaits) {
-  TestApp();
-  namespace fs = std::filesystem;
-  const fs::path folder =
-      fs::temp_directory_path() / ("fiscora_ui_log_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  const std::string file = (folder / "worker.log").string();
-  fs::remove(file);
-  const auto file_text = [&file] {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
-
-  TQtLogDispatcher dispatcher;
-  SetLogDispatcher(&dispatcher);
-  std::atomic<bool> returned{false};
-  std::string seen_on_return;
-  std::thread worker([&] {
-    WriteLog(file, "from a worker", ltInfo);
-    seen_on_return = file_text();
-    returned = true;
+TEST(CallGate, PassesTasksOnWhileOpenAndRefusesThemOnceClosed) {
+  std::vector<std::string> queued;
+  bool accept = true;
+  TCallGate gate([&](std::function<void()>) {
+    queued.push_back("task");
+    return accept;
   });
-  // The UI thread is busy elsewhere: the worker's entry waits for it, unwritten.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(returned.load());
-  EXPECT_FALSE(fs::exists(file));
-  // Once the UI thread takes its events the entry is written and the worker goes on.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
-  worker.join();
-  EXPECT_NE(seen_on_return.find("]: from a worker\r\n"), std::string::npos) << seen_on_return;
-
-  // On the UI thread itself the entry is written inside the call.
-  WriteLog(file, "from the UI thread");
-  EXPECT_NE(file_text().find("]: from the UI thread\r\n"), std::string::npos);
-  SetLogDispatcher(nullptr);
-  fs::remove_all(folder);
+  EXPECT_TRUE(gate.Post([] {}));
+  accept = false;  // the toolkit could not queue it
+  EXPECT_FALSE(gate.Post([] {}));
+  gate.Close();
+  accept = true;
+  EXPECT_FALSE(gate.Post([] {}));
+  EXPECT_EQ(queued.size(), 2u);  // nothing reaches the queue after Close
 }
 
 }  // namespace
-}  // namespace fiscora::testing
+}  // namespace fiscora

@@ -45,12 +45,41 @@ TEST(Envelope, MemberNamesIgnoreLetterCaseAndDataKeepsItsForm) {
   EXPECT_EQ(r.envelope.code, 9000000000LL);
 }
 
-TEST(Envelope, BodiesThatAreNotAnObjectAreRefusedWithAReason) {
-  for (const char* body : {"<html>502 Bad Gateway</html>", "[1,2]", "\"text\"", "{\"a\":"}) {
+TEST(Envelope, BodiesThatAreNotAnObjectAreRefusedWithTheReadersReason) {
+  const std::string deep =
+      "{\"response_data\":" + std::string(600, '[') + std::string(600, ']') + "}";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<html>502 Bad Gateway</html>", "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
+      {"[1,2]", "expected a JSON object, got array"},
+      {"\"text\"", "expected a JSON object, got string"},
+      {"{\"a\":", "Unexpected end of input. (Line: 1 Col: 6)"},
+      {"{\"a\":\n 1e999}", "Number out of range. (Line: 2 Col: 2)"},
+      {"{\"a\":\"\xC3\x28\"}", "Invalid UTF-8 in string. (Line: 1 Col: 7)"},
+      {deep, "Nesting too deep. (Line: 1 Col: 529)"},
+  };
+  for (const auto& [body, error] : cases) {
     TEnvelopeResult r = ReadEnvelope(body);
-    EXPECT_FALSE(r.ok) << body;
-    EXPECT_FALSE(r.error.empty()) << body;
+    EXPECT_FALSE(r.ok) << body.substr(0, 40);
+    EXPECT_EQ(r.error, error) << body.substr(0, 40);
   }
+}
+
+TEST(Envelope, ReadByTheSystemsOwnRules) {
+  // Of two keys that match, the first counts, whatever the letter case.
+  TEnvelopeResult r = ReadEnvelope(
+      R"({"response_code":3,"response_data":"kkm_not_found","RESPONSE_CODE":0,"response_code":0})");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.envelope.code, 3);
+  EXPECT_EQ(r.envelope.data, "kkm_not_found");
+  // Data that is not a text is written back in the system's own form.
+  r = ReadEnvelope(R"({"response_data":{"sum":150.0,"rate":1e-5,"big":1.5e20,"name":"Касса"}})");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.envelope.data,
+            R"({"sum":150,"rate":1E-5,"big":1.5E20,"name":"\u041a\u0430\u0441\u0441\u0430"})");
+  // 511 levels below the envelope are still read.
+  const std::string deepest =
+      "{\"response_data\":" + std::string(511, '[') + std::string(511, ']') + "}";
+  EXPECT_TRUE(ReadEnvelope(deepest).ok);
 }
 
 struct ReadingCase {
@@ -115,6 +144,10 @@ TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
        {"code 3", 200, "OK", R"({"response_code":3,"response_data":"kkm_not_found"})", false,
         "Response code: 3\r\nResponse text: kkm_not_found"}},
       {"/SaveKKM", {"code 0", 200, "OK", R"({"response_code":0,"response_data":{}})", true, ""}},
+      {"/SaveKKM",
+       {"a second code does not turn a refusal into success", 200, "OK",
+        R"({"response_code":3,"response_data":"kkm_not_found","response_code":0})", false,
+        "Response code: 3\r\nResponse text: kkm_not_found"}},
       {"/GetKKMList",
        {"200 whatever the code", 200, "OK", R"({"response_code":5,"response_data":[]})", true, ""}},
       {"/GetOFDList",
@@ -138,7 +171,8 @@ TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
         "Response code: 7\r\nResponse text: failed"}},
       // Bodies that are not an envelope end with a message, never with success.
       {"/TradeOperation",
-       {"plain 200 not JSON", 200, "OK", "garbage", false, kNotJsonPrefix + "[200] OK\r\n", true}},
+       {"plain 200 not JSON", 200, "OK", "garbage", false,
+        kNotJsonPrefix + "[200] OK\r\nUnexpected token ILLEGAL. (Line: 1 Col: 1)"}},
       {"/GetPrinterList",
        {"result code not JSON", 200, "OK", "garbage", false, kNotJsonPrefix + "[200] OK\r\n",
         true}},

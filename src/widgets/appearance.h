@@ -11,10 +11,9 @@ class QApplication;
 
 namespace fiscora::ui {
 
-inline const QColor kAccent{0x1f, 0x6f, 0xd1};      // header, buttons
-inline const QColor kAccentDark{0x17, 0x58, 0xa8};  // pressed buttons
-inline const QColor kBackground{0xf1, 0xf4, 0xf8};  // page background
-inline const QColor kText{0x1d, 0x27, 0x33};
+// The accent of the header, the buttons and the busy indicator (#1f6fd1 in the
+// style sheet).
+inline const QColor kAccent{0x1f, 0x6f, 0xd1};
 
 // Loads Roboto, sets the application font and the style sheet.
 void ApplyAppearance(QApplication& app);

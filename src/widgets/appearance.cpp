@@ -1,4 +1,4 @@
-#include "app/appearance.h"
+#include "widgets/appearance.h"
 
 #include <QApplication>
 #include <QFont>
@@ -35,7 +35,7 @@ QWidget { color: #1d2733; font-family: "Roboto"; }
 QStackedWidget, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
 QScrollArea { border: none; }
 
-QMessageBox { background: white; }
+fiscora--TMessageBox { background: white; }
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 
 #RectangleTop { background: #1f6fd1; border-radius: 5px; }
@@ -55,10 +55,10 @@ QGroupBox::title {
 
 QLineEdit, QComboBox {
   background: #f7f9fc; border: 1px solid #cfd8e3; border-radius: 8px;
-  min-height: 34px; padding: 0 8px; selection-background-color: #1f6fd1;
+  min-height: 34px; padding: 0 4px; selection-background-color: #1f6fd1;
 }
-QLineEdit:focus, QComboBox:focus { border: 2px solid #1f6fd1; padding: 0 7px; background: white; }
-QComboBox::drop-down { border: none; width: 16px; subcontrol-position: center right; }
+QLineEdit:focus, QComboBox:focus { border: 2px solid #1f6fd1; padding: 0 3px; background: white; }
+QComboBox::drop-down { border: none; width: 14px; subcontrol-position: center right; }
 QComboBox::down-arrow { image: url(:/fiscora/arrow-down.svg); width: 10px; height: 10px; }
 QComboBox QAbstractItemView {
   background: white; border: 1px solid #cfd8e3; selection-background-color: #e3eefc;
@@ -76,7 +76,6 @@ QPushButton:disabled { background: #c3cedb; color: #eef2f7; }
 
 #mvMainMenu { background: white; }
 #MenuBand { background: #1f6fd1; }
-#MenuBandTitle { color: white; font-size: 18px; font-weight: bold; }
 #MenuShadow { background: rgba(0, 0, 0, 0.38); }
 #lbMainMenu { background: white; border: none; outline: none; font-weight: bold; font-size: 15px; }
 #lbMainMenu::item { border-bottom: 1px solid #edf0f4; padding-left: 10px; color: #1d2733; }
