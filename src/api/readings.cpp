@@ -101,6 +101,11 @@ std::string UnhandledFailureMessage(std::string_view what) {
   return T("Ошибка: ответ сервиса не удалось обработать") + kCRLF + std::string(what);
 }
 
+std::string ResultCodeMessage(const TEnvelope& envelope) {
+  return FormatText(T("Response code: %sResponse text: %s"),
+                    {std::to_string(envelope.code) + kCRLF, envelope.data});
+}
+
 TReadResult ReadConnectionCheck(const TCallOutcome& outcome) {
   if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
   const auto& r = outcome.response;
@@ -125,15 +130,19 @@ TReadResult ReadConnectionCheck(const TCallOutcome& outcome) {
 }
 
 TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text,
-                      bool success_reads_data) {
+                      bool success_reads_data, bool refuses_nonzero_code) {
   if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
   const auto& r = outcome.response;
   if (r.status_code == 0) return {false, T(status0_text)};
-  if (r.status_code == 200 && !success_reads_data) return {true, {}};
+  if (r.status_code == 200 && !success_reads_data && !outcome.envelope.ok) return {true, {}};
   // The success reaction reads "response_data", so a body that is not an envelope
   // cannot count as success either.
   if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
-  if (r.status_code == 200) return {true, {}};
+  if (r.status_code == 200) {
+    if (refuses_nonzero_code && outcome.envelope.envelope.code != 0)
+      return {false, ResultCodeMessage(outcome.envelope.envelope)};
+    return {true, {}};
+  }
   // A refusal without a reason would otherwise pass unnoticed: name the status then.
   if (outcome.envelope.envelope.data.empty())
     return {false, FormatText(T("Ошибка [%d] %s"),
@@ -165,8 +174,7 @@ TReadResult ReadResultCode(const TCallOutcome& outcome) {
   if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
   const TEnvelope& e = outcome.envelope.envelope;
   if (outcome.response.status_code == 200 && e.code == 0) return {true, {}};
-  return {false, FormatText(T("Response code: %sResponse text: %s"),
-                            {std::to_string(e.code) + kCRLF, e.data})};
+  return {false, ResultCodeMessage(e)};
 }
 
 TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& outcome) {
@@ -174,7 +182,8 @@ TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& ou
     case TReading::ConnectionCheck:
       return ReadConnectionCheck(outcome);
     case TReading::Plain:
-      return ReadPlain(outcome, endpoint.status0_text, endpoint.success_reads_data);
+      return ReadPlain(outcome, endpoint.status0_text, endpoint.success_reads_data,
+                       endpoint.refuses_nonzero_code);
     case TReading::Status:
       return ReadStatus(outcome);
     case TReading::ResultCode:

@@ -51,8 +51,11 @@ struct TReadResult {
 };
 
 TReadResult ReadConnectionCheck(const TCallOutcome& outcome);
+// `refuses_nonzero_code`: a 200 whose envelope carries a non-zero "response_code" is
+// read as a refusal with the result-code message (fiscal operations). A 200 body that
+// is not JSON stays a success when the reaction does not read it.
 TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text,
-                      bool success_reads_data = true);
+                      bool success_reads_data = true, bool refuses_nonzero_code = false);
 TReadResult ReadStatus(const TCallOutcome& outcome);
 TReadResult ReadResultCode(const TCallOutcome& outcome);
 // The reading the endpoint is declared with.
@@ -66,5 +69,7 @@ std::string NotJsonMessage(const TCallOutcome& outcome);
 std::string NotPerformedMessage(const TCallOutcome& outcome);
 // The message for a completion step that failed while handling the answer.
 std::string UnhandledFailureMessage(std::string_view what);
+// "Response code: %sResponse text: %s" with the envelope's code and data.
+std::string ResultCodeMessage(const TEnvelope& envelope);
 
 }  // namespace fiscora

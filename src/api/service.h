@@ -25,6 +25,10 @@ struct TServiceEndpoint {
   // The success reaction reads "response_data". When it does not, a 200 counts as
   // success whatever the body holds, so a performed operation never looks failed.
   bool success_reads_data = true;
+  // A fiscal operation: a 200 whose envelope carries a non-zero "response_code" is a
+  // refusal ("Response code: ... Response text: ..."), never a receipt, a report or a
+  // registered cash movement.
+  bool refuses_nonzero_code = false;
 };
 
 inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
@@ -38,11 +42,11 @@ inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
     {"/GetOperatorList", "{pin}", TReading::Plain, "Ошибка соединения"},
     {"/SaveOperator", "TKKMOperator + pin", TReading::Plain, "Ошибка соединения."},
     {"/DeleteOperator", "TKKMOperator + pin", TReading::ResultCode, ""},
-    {"/TradeOperation", "TSimpleTicketRequest", TReading::Plain, "Ошибка соединения."},
-    {"/GetDocument", "TSimpleReprintRequest", TReading::Plain, "Ошибка соединения"},
-    {"/ZXReport", "TSimpleReportRequest", TReading::Plain, "Ошибка соединения."},
+    {"/TradeOperation", "TSimpleTicketRequest", TReading::Plain, "Ошибка соединения.", true, true},
+    {"/GetDocument", "TSimpleReprintRequest", TReading::Plain, "Ошибка соединения", true, true},
+    {"/ZXReport", "TSimpleReportRequest", TReading::Plain, "Ошибка соединения.", true, true},
     {"/MoneyPlacement", "TSimpleMoneyPlacementRequest", TReading::Plain, "Ошибка соединения.",
-     false},
+     false, true},
 }};
 
 // The endpoint with this path, or nullptr.
