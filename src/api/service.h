@@ -49,19 +49,27 @@ inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
      false, true},
 }};
 
+// The position of the endpoint with this path in the table, or the table's size.
+constexpr std::size_t EndpointIndex(std::string_view path) {
+  for (std::size_t i = 0; i < kServiceEndpoints.size(); ++i)
+    if (kServiceEndpoints[i].path == path) return i;
+  return kServiceEndpoints.size();
+}
+
 // The endpoint with this path, or nullptr.
 constexpr const TServiceEndpoint* FindEndpoint(std::string_view path) {
-  for (const auto& e : kServiceEndpoints)
-    if (e.path == path) return &e;
-  return nullptr;
+  const std::size_t i = EndpointIndex(path);
+  return i < kServiceEndpoints.size() ? &kServiceEndpoints[i] : nullptr;
 }
 
 // The endpoint with this path; a path missing from the table does not compile
-// when used in a constant expression.
+// when used in a constant expression. The lookup compares positions, not
+// pointers: GCC's undefined-behaviour sanitizer instruments pointer comparisons
+// in a way its constant evaluator cannot fold.
 consteval const TServiceEndpoint& ServiceEndpoint(std::string_view path) {
-  const TServiceEndpoint* e = FindEndpoint(path);
-  if (e == nullptr) throw "unknown service path";
-  return *e;
+  const std::size_t i = EndpointIndex(path);
+  if (i == kServiceEndpoints.size()) throw "unknown service path";
+  return kServiceEndpoints[i];
 }
 
 namespace endpoints {
