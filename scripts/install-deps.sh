@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test, benchmark and run.
+# clang with its runtime libraries (libclang-rt-14-dev, only recommended by clang)
+# builds the libFuzzer targets; llvm brings llvm-symbolizer for their reports.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -15,7 +17,8 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libgl-dev libglx-dev libxkbcommon-dev \
   qt6-qpa-plugins libqt6opengl6 \
   fonts-roboto fonts-dejavu-core fontconfig \
-  xvfb xauth imagemagick locales
+  xvfb xauth imagemagick locales \
+  clang libclang-rt-14-dev llvm
 
 # A locale with a decimal comma, so the tests can show that JSON numbers and
 # amounts do not depend on the locale.
