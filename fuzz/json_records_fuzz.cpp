@@ -38,8 +38,8 @@ std::string Reread(const std::string& text, std::string_view what) {
   return json::write(ParseOwnText(text, what));
 }
 
-// The plain value: compact, indented and UTC-mode texts all read back, and the
-// compact text settles after one round. (It may change once: a string cut at a
+// The plain value: compact and indented texts both read back, and the compact
+// text settles after one round. (It may change once: a string cut at a
 // U+0000 can become a recognisable date, which is then written in full.)
 void RoundTripValue(const Json& value) {
   std::string compact;
@@ -53,11 +53,6 @@ void RoundTripValue(const Json& value) {
         "a value's text did not settle after one round", compact + "\n" + second);
   Check(Reread(json::write(value, true), "the reader refused the writer's indented text") == second,
         "indented and compact texts read differently", second);
-  try {
-    ParseOwnText(json::write(value, false, true), "the reader refused the writer's UTC text");
-  } catch (const json::ConversionError&) {
-    // A date-time whose UTC moment falls outside years 1 to 9999 has no UTC form.
-  }
 }
 
 template <class T>
@@ -94,12 +89,13 @@ void RoundTripRecord(const Json& value) {
             json::write(parsed),
         "a record's JSON value and its text differ", text);
 
-  // The dump-file form: indented, date-times in UTC.
-  try {
-    ParseOwnText(json::ToText(record, true, true), "the reader refused a record's dump text");
-  } catch (const json::ConversionError&) {
-    // As above: no UTC form for a moment at the edge of the calendar.
-  }
+  // The dump-file form: indented, date-times in UTC; the record's JSON value in
+  // UTC mode holds the same.
+  const std::string dump = json::ToText(record, true, true);
+  Check(Reread(dump, "the reader refused a record's dump text") ==
+            Reread(json::write(json::ToJson(record, true)),
+                   "the reader refused a record value's UTC text"),
+        "a record's UTC value and its dump text differ", dump);
 }
 
 }  // namespace
