@@ -24,11 +24,11 @@
 #include "sim_service.h"
 #include "support/sim_test_client.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FISCORA_SIM_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FISCORA_SIM_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FISCORA_SIM_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FISCORA_SIM_SANITIZED 1
 #endif
 #endif
 
@@ -184,9 +184,9 @@ Memory MemoryOf(pid_t pid) {
 }
 
 TEST_F(SimLoad, TenTicketsOfTheLargestSizeKeepTheMemoryUnder100MB) {
-#ifdef FISCORA_SIM_ASAN
-  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine and shadows every byte, "
-                  "so resident memory says nothing about the service's own use";
+#ifdef FISCORA_SIM_SANITIZED
+  GTEST_SKIP() << "the sanitizers shadow every byte (AddressSanitizer also keeps freed memory "
+                  "in quarantine), so resident memory says nothing about the service's own use";
 #endif
   TSimpleTicketRequest ticket;
   ticket.kkm_ofd_id = 100101;
