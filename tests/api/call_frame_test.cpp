@@ -70,6 +70,10 @@ class TRecordingHost : public IServiceCallHost, public IMessageService {
     events.push_back("information: " + text);
     if (on_close) on_close();
   }
+  void ShowConfirmation(const std::string& text, std::function<void(bool)> on_close) override {
+    events.push_back("confirmation: " + text);
+    if (on_close) on_close(true);
+  }
   bool RunUntilEvents(size_t count) {
     return ui.RunUntil([&] { return events.size() >= count; });
   }
