@@ -146,4 +146,45 @@ QIcon BackIcon() {
   return QIcon(pm);
 }
 
+QIcon AddIcon(const QColor& colour) {
+  QPixmap pm = Canvas(48);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(24, 11), QPointF(24, 37));
+  p.drawLine(QPointF(11, 24), QPointF(37, 24));
+  return QIcon(pm);
+}
+
+QIcon RefreshIcon(const QColor& colour) {
+  // A circular arrow, open at the top right, its head pointing along the circle.
+  QPixmap pm = Canvas(48);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QRectF circle(11, 11, 26, 26);
+  p.drawArc(circle, 60 * 16, 290 * 16);
+  const QPointF end(24 + 13 * qCos(qDegreesToRadians(60.0)),
+                    24 - 13 * qSin(qDegreesToRadians(60.0)));
+  p.drawLine(end, end + QPointF(-9, -1));
+  p.drawLine(end, end + QPointF(1, 9));
+  return QIcon(pm);
+}
+
+QIcon DeleteIcon(const QColor& colour) {
+  // A waste bin.
+  QPixmap pm = Canvas(48);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour, 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(QPointF(11, 14), QPointF(37, 14));
+  p.drawLine(QPointF(20, 14), QPointF(21, 9));
+  p.drawLine(QPointF(21, 9), QPointF(27, 9));
+  p.drawLine(QPointF(27, 9), QPointF(28, 14));
+  p.drawPolyline(QVector<QPointF>{{14, 18}, {16, 39}, {32, 39}, {34, 18}});
+  p.drawLine(QPointF(21, 21), QPointF(21.5, 33));
+  p.drawLine(QPointF(27, 21), QPointF(26.5, 33));
+  return QIcon(pm);
+}
+
 }  // namespace fiscora::ui

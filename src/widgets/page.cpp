@@ -60,6 +60,14 @@ void TPage::ReturnToList(const QListWidget* list, const std::function<void()>& r
   if (list->count() == 0 && refresh) refresh();
 }
 
+void TPage::OpenSubPage(QWidget* sub_page) {
+  if (sub_pages_ == nullptr) return;
+  if (host_.IsCurrentPage(this))
+    host_.OpenSubPage(sub_pages_, sub_page);
+  else
+    sub_pages_->setCurrentWidget(sub_page);
+}
+
 void TPage::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) RetranslateUi();

@@ -84,6 +84,10 @@ class TPage : public QWidget {
   // Back on the first sub-page; `refresh` loads `list` when it has no rows. What a
   // list page does when it is entered.
   void ReturnToList(const QListWidget* list, const std::function<void()>& refresh);
+  // Opens one of the page's sub-pages: while the page is shown the header button
+  // takes the back look and the sub-page slides in (the host's OpenSubPage);
+  // otherwise the sub-page is simply made current.
+  void OpenSubPage(QWidget* sub_page);
   void changeEvent(QEvent* event) override;
 
  private:

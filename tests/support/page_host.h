@@ -29,7 +29,8 @@ class TRecordingPageHost : public IPageHost, public IMessageService {
   std::vector<std::string> header_titles;
   std::vector<THeaderButtonLook> looks;
   std::vector<std::string> shown_registers;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;  // every text shown, questions included
+  bool confirm = true;                // the answer to every confirmation
   bool wait_shown = false;
 
   TConnectionSettings ConnectionSettings() const override { return settings; }
@@ -53,6 +54,10 @@ class TRecordingPageHost : public IPageHost, public IMessageService {
   void ShowInformation(const std::string& text, std::function<void()> on_close) override {
     messages.push_back(text);
     if (on_close) on_close();
+  }
+  void ShowConfirmation(const std::string& text, std::function<void(bool)> on_close) override {
+    messages.push_back(text);
+    if (on_close) on_close(confirm);
   }
 
  private:
