@@ -1,13 +1,32 @@
 #include "admin/admin_controls.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace fiscora::admin_controls {
+
+namespace {
+
+class TWheelPassFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::Wheel || widget == nullptr || widget->hasFocus()) return false;
+    event->ignore();  // an ignored wheel event goes on to the scroll box
+    return true;
+  }
+};
+
+}  // namespace
 
 QPushButton* ListButton(const char* name, const QIcon& icon, QWidget* parent) {
   auto* button = new QPushButton(parent);
@@ -34,6 +53,19 @@ void NameIconButton(QAbstractButton* button, const QString& name) {
   button->setAccessibleName(name);
 }
 
+QGroupBox* Group(const char* name, QWidget* parent) {
+  auto* group = new QGroupBox(parent);
+  group->setObjectName(QString::fromLatin1(name));
+  return group;
+}
+
+QVBoxLayout* Column(QWidget* box) {
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  return column;
+}
+
 QLabel* AddCaptioned(QBoxLayout* layout, const char* caption_name, QWidget* field) {
   auto* caption = new QLabel(field->parentWidget());
   caption->setObjectName(QString::fromLatin1(caption_name));
@@ -48,6 +80,16 @@ QLabel* AddCaptioned(QBoxLayout* layout, const char* caption_name, QWidget* fiel
 void SetCaption(QLabel* caption, QWidget* field, const QString& text) {
   caption->setText(text);
   field->setAccessibleName(text);
+}
+
+void LetWheelScrollPast(QWidget* control) {
+  control->setFocusPolicy(Qt::StrongFocus);
+  control->installEventFilter(new TWheelPassFilter(control));
+}
+
+void SetField(QLineEdit* edit, const std::string& text) {
+  edit->setText(QString::fromStdString(text));
+  edit->setCursorPosition(0);
 }
 
 QListWidgetItem* SelectedRow(const QListWidget* list) {

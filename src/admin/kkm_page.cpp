@@ -94,12 +94,6 @@ void FillSums(QListWidget* list, const std::vector<std::string>& rows) {
   }
 }
 
-QGroupBox* Group(const char* name, QWidget* parent) {
-  auto* group = new QGroupBox(parent);
-  group->setObjectName(QString::fromLatin1(name));
-  return group;
-}
-
 }  // namespace
 
 TKKMPage::TKKMPage(IPageHost& host, QWidget* parent) : TPage(host, "tabKKMs", "Кассы", parent) {
@@ -152,7 +146,7 @@ void TKKMPage::BuildSelectOFD() {
   layout->setSpacing(14);
 
   gbSelectOFD = Group("gbSelectOFD", tabSelectOFD_);
-  auto* ofd_layout = new QVBoxLayout(gbSelectOFD);
+  auto* ofd_layout = Column(gbSelectOFD);
   cbOFDList = new QComboBox(gbSelectOFD);
   cbOFDList->setObjectName(QStringLiteral("cbOFDList"));
   ofd_layout->addWidget(cbOFDList);
@@ -219,8 +213,7 @@ void TKKMPage::BuildDetails() {
 
   // Параметры кассы: what a save sends.
   gbKKMParams = Group("gbKKMParams", content);
-  auto* params = new QVBoxLayout(gbKKMParams);
-  params->setSpacing(4);
+  auto* params = Column(gbKKMParams);
   edKKMId = new TDigitsEdit("edKKMId", gbKKMParams);
   lblKKMId = AddCaptioned(params, "lblKKMId", edKKMId);
   edKKMToken = new TDigitsEdit("edKKMToken", gbKKMParams);
@@ -230,6 +223,7 @@ void TKKMPage::BuildDetails() {
 
   gbKKMOther = Group("gbKKMOther", gbKKMParams);
   auto* other = new QGridLayout(gbKKMOther);
+  other->setContentsMargins(0, 0, 0, 0);
   other->setVerticalSpacing(4);
   cbUseSoftwareVPN = new QCheckBox(gbKKMOther);
   cbUseSoftwareVPN->setObjectName(QStringLiteral("cbUseSoftwareVPN"));
@@ -261,11 +255,13 @@ void TKKMPage::BuildDetails() {
 
   gbKKMPrinter = Group("gbKKMPrinter", gbKKMParams);
   auto* printer = new QHBoxLayout(gbKKMPrinter);
+  printer->setContentsMargins(0, 0, 0, 0);
   edPrinterId = new QComboBox(gbKKMPrinter);
   edPrinterId->setObjectName(QStringLiteral("edPrinterId"));
   edPrinterId->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   edPrinterId->setMinimumContentsLength(8);
   edPrinterId->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  LetWheelScrollPast(edPrinterId);
   SpeedButton2 = FieldButton("SpeedButton2", ui::RefreshIcon(), gbKKMPrinter);
   printer->addWidget(edPrinterId, 1);
   printer->addWidget(SpeedButton2);
@@ -280,9 +276,11 @@ void TKKMPage::BuildDetails() {
 
   // Текущая информация о ККМ: what the service reports, shown only.
   gbKKMCurrentInfo = Group("gbKKMCurrentInfo", content);
-  auto* info = new QGridLayout(gbKKMCurrentInfo);
-  info->setVerticalSpacing(4);
-  info->setHorizontalSpacing(10);
+  auto* info = Column(gbKKMCurrentInfo);
+  // The factory number takes the room it needs; the year is four digits.
+  auto* vendor = new QGridLayout;
+  vendor->setHorizontalSpacing(10);
+  vendor->setVerticalSpacing(4);
   edKKMVendorId = ReadOnlyEdit("edKKMVendorId", gbKKMCurrentInfo);
   edKKMManufactureYear = ReadOnlyEdit("edKKMManufactureYear", gbKKMCurrentInfo);
   lblKKMVendorId = new QLabel(gbKKMCurrentInfo);
@@ -293,23 +291,34 @@ void TKKMPage::BuildDetails() {
   lblKKMManufactureYear->setObjectName(QStringLiteral("lblKKMManufactureYear"));
   lblKKMManufactureYear->setProperty("caption", true);
   lblKKMManufactureYear->setBuddy(edKKMManufactureYear);
-  info->addWidget(lblKKMVendorId, 0, 0);
-  info->addWidget(lblKKMManufactureYear, 0, 1);
-  info->addWidget(edKKMVendorId, 1, 0);
-  info->addWidget(edKKMManufactureYear, 1, 1);
+  vendor->addWidget(lblKKMVendorId, 0, 0);
+  vendor->addWidget(lblKKMManufactureYear, 0, 1);
+  vendor->addWidget(edKKMVendorId, 1, 0);
+  vendor->addWidget(edKKMManufactureYear, 1, 1);
+  vendor->setColumnStretch(0, 3);
+  vendor->setColumnStretch(1, 1);
+  info->addLayout(vendor);
+
+  auto* state = new QGridLayout;
+  state->setHorizontalSpacing(10);
+  state->setVerticalSpacing(6);
   lblKKMShiftNumber = StateLabel("lblKKMShiftNumber", gbKKMCurrentInfo);
   lblKKMCashSum = StateLabel("lblKKMCashSum", gbKKMCurrentInfo);
   lblKKMShiftStartDate = StateLabel("lblKKMShiftStartDate", gbKKMCurrentInfo);
   lblKKMRevenue = StateLabel("lblKKMRevenue", gbKKMCurrentInfo);
   lblKKMShiftEndDate = StateLabel("lblKKMShiftEndDate", gbKKMCurrentInfo);
   lblFnsKkmId = StateLabel("lblFnsKkmId", gbKKMCurrentInfo);
-  info->addItem(new QSpacerItem(0, 6), 2, 0);
-  info->addWidget(lblKKMShiftNumber, 3, 0);
-  info->addWidget(lblKKMCashSum, 3, 1);
-  info->addWidget(lblKKMShiftStartDate, 4, 0);
-  info->addWidget(lblKKMRevenue, 4, 1);
-  info->addWidget(lblKKMShiftEndDate, 5, 0);
-  info->addWidget(lblFnsKkmId, 5, 1);
+  state->addWidget(lblKKMShiftNumber, 0, 0);
+  state->addWidget(lblKKMCashSum, 0, 1);
+  state->addWidget(lblKKMShiftStartDate, 1, 0);
+  state->addWidget(lblKKMRevenue, 1, 1);
+  state->addWidget(lblKKMShiftEndDate, 2, 0);
+  state->addWidget(lblFnsKkmId, 2, 1);
+  state->setColumnStretch(0, 1);
+  state->setColumnStretch(1, 1);
+  info->addSpacing(8);
+  info->addLayout(state);
+
   lbNonNullableSums = SumsList("lbNonNullableSums", gbKKMCurrentInfo);
   lbNonNullableSumsShiftStart = SumsList("lbNonNullableSumsShiftStart", gbKKMCurrentInfo);
   lblNonNullableSums = new QLabel(gbKKMCurrentInfo);
@@ -319,18 +328,16 @@ void TKKMPage::BuildDetails() {
   lblNonNullableSumsShiftStart->setObjectName(QStringLiteral("lblNonNullableSumsShiftStart"));
   lblNonNullableSumsShiftStart->setProperty("caption", true);
   lblNonNullableSumsShiftStart->setWordWrap(true);
-  info->addItem(new QSpacerItem(0, 6), 6, 0);
-  info->addWidget(lblNonNullableSums, 7, 0, 1, 2);
-  info->addWidget(lbNonNullableSums, 8, 0, 1, 2);
-  info->addWidget(lblNonNullableSumsShiftStart, 9, 0, 1, 2);
-  info->addWidget(lbNonNullableSumsShiftStart, 10, 0, 1, 2);
-  info->setColumnStretch(0, 1);
-  info->setColumnStretch(1, 1);
+  info->addSpacing(8);
+  info->addWidget(lblNonNullableSums);
+  info->addWidget(lbNonNullableSums);
+  info->addSpacing(4);
+  info->addWidget(lblNonNullableSumsShiftStart);
+  info->addWidget(lbNonNullableSumsShiftStart);
   layout->addWidget(gbKKMCurrentInfo);
 
   gbPosRegInfo = Group("gbPosRegInfo", content);
-  auto* pos = new QVBoxLayout(gbPosRegInfo);
-  pos->setSpacing(4);
+  auto* pos = Column(gbPosRegInfo);
   edPosTitle = ReadOnlyEdit("edPosTitle", gbPosRegInfo);
   lblPosTitle = AddCaptioned(pos, "lblPosTitle", edPosTitle);
   edPosAddress = ReadOnlyEdit("edPosAddress", gbPosRegInfo);
@@ -338,8 +345,7 @@ void TKKMPage::BuildDetails() {
   layout->addWidget(gbPosRegInfo);
 
   gbOrgRegInfo = Group("gbOrgRegInfo", content);
-  auto* org = new QVBoxLayout(gbOrgRegInfo);
-  org->setSpacing(4);
+  auto* org = Column(gbOrgRegInfo);
   edOrgTitle = ReadOnlyEdit("edOrgTitle", gbOrgRegInfo);
   lblOrgTitle = AddCaptioned(org, "lblOrgTitle", edOrgTitle);
   edOrgAddress = ReadOnlyEdit("edOrgAddress", gbOrgRegInfo);
@@ -500,25 +506,25 @@ void TKKMPage::lbKKMListItemClick(QListWidgetItem* item) {
 
 void TKKMPage::ShowRegister(const TKKMObject& kkm) {
   const TKKMEditorView view = KKMEditorViewOf(kkm);
-  edKKMId->setText(Q(view.id));
-  edKKMToken->setText(Q(view.token));
-  edKKMName->setText(Q(view.name));
+  SetField(edKKMId, view.id);
+  SetField(edKKMToken, view.token);
+  SetField(edKKMName, view.name);
   cbAutoWithdraw->setChecked(view.auto_withdraw);
   cbUseSoftwareVPN->setChecked(view.use_software_vpn);
-  edVATSeries->setText(Q(view.vat_series));
-  edVATNumber->setText(Q(view.vat_number));
+  SetField(edVATSeries, view.vat_series);
+  SetField(edVATNumber, view.vat_number);
   cbVatCertIsPrintable->setChecked(view.vat_printable);
   SelectPrinter(view.printer_name);
-  edKKMVendorId->setText(Q(view.vendor_id));
-  if (view.manufacture_year) edKKMManufactureYear->setText(Q(*view.manufacture_year));
+  SetField(edKKMVendorId, view.vendor_id);
+  if (view.manufacture_year) SetField(edKKMManufactureYear, *view.manufacture_year);
   Host().RegisterShown(view.id);
 
   lblFnsKkmId->setText(Q(view.fns_kkm_id));
-  edPosTitle->setText(Q(view.pos_title));
-  edPosAddress->setText(Q(view.pos_address));
-  edOrgTitle->setText(Q(view.org_title));
-  edOrgAddress->setText(Q(view.org_address));
-  edOrgID->setText(Q(view.org_id));
+  SetField(edPosTitle, view.pos_title);
+  SetField(edPosAddress, view.pos_address);
+  SetField(edOrgTitle, view.org_title);
+  SetField(edOrgAddress, view.org_address);
+  SetField(edOrgID, view.org_id);
   if (!view.has_reg_info) return;  // the editor stays as enabled as it was
   vsbKKMEditor->setEnabled(true);
   SetStateTexts(view.state);
@@ -558,8 +564,8 @@ void TKKMPage::btnGetVendorIdClick() {
   TCallReactions reactions;
   reactions.on_success = [this](const TCallOutcome& outcome) {
     const TVendorIdView view = ReadVendorId(outcome.envelope.envelope.data_json);
-    edNewKKMVendorId->setText(Q(view.vendor_id));
-    edNewKKMManufactureYear->setText(Q(view.manufacture_year));
+    SetField(edNewKKMVendorId, view.vendor_id);
+    SetField(edNewKKMManufactureYear, view.manufacture_year);
   };
   StartServiceCall(Host(), endpoints::GetVendorId, std::move(request), std::move(reactions));
 }

@@ -61,6 +61,11 @@ class TKKMPage : public TPage {
   void btnSaveKKMClick();
   void btnDeleteKKMClick();
 
+  // What a successful refresh does with the registers it read: the list is
+  // rebuilt with one row per register (filtered by the search box); with
+  // `reselect` the register whose id is in edKKMId is selected.
+  void FillKKMList(std::vector<TKKMObject> registers, bool reselect);
+
   // The register a row of lbKKMList holds; null for none.
   static const TKKMObject* RegisterOf(const QListWidgetItem* item);
   // The selected row of lbKKMList, or null.
@@ -79,7 +84,6 @@ class TKKMPage : public TPage {
   void BuildDetails();
   // The "pin" body of the calls that send nothing else.
   Json PinRequest() const;
-  void FillKKMList(std::vector<TKKMObject> registers, bool reselect);
   void ShowRegister(const TKKMObject& kkm);
   void SetStateTexts(const TKKMStateTexts& state);
   void FillPrinterRows(const std::vector<TPrinterRow>& rows);

@@ -59,9 +59,8 @@ void TOperatorsPage::BuildList() {
   auto* layout = new QVBoxLayout(tabOperatorList_);
   layout->setContentsMargins(12, 4, 12, 4);
   layout->setSpacing(10);
-  gbOperatorList = new QGroupBox(tabOperatorList_);
-  gbOperatorList->setObjectName(QStringLiteral("gbOperatorList"));
-  auto* group = new QVBoxLayout(gbOperatorList);
+  gbOperatorList = Group("gbOperatorList", tabOperatorList_);
+  auto* group = Column(gbOperatorList);
   operator_search_ = new TSearchList("lbOperatorList", false, gbOperatorList);
   lbOperatorList_ = operator_search_->List();
   group->addWidget(operator_search_);
@@ -92,9 +91,8 @@ void TOperatorsPage::BuildDetails() {
   auto* layout = new QVBoxLayout(tabOperatorDetails_);
   layout->setContentsMargins(12, 4, 12, 4);
   layout->setSpacing(14);
-  gbOperatorDetails = new QGroupBox(tabOperatorDetails_);
-  gbOperatorDetails->setObjectName(QStringLiteral("gbOperatorDetails"));
-  auto* group = new QVBoxLayout(gbOperatorDetails);
+  gbOperatorDetails = Group("gbOperatorDetails", tabOperatorDetails_);
+  auto* group = Column(gbOperatorDetails);
   grdOperatorEditor = new QWidget(gbOperatorDetails);
   grdOperatorEditor->setObjectName(QStringLiteral("grdOperatorEditor"));
   auto* grid = new QGridLayout(grdOperatorEditor);
@@ -118,8 +116,9 @@ void TOperatorsPage::BuildDetails() {
   lblOperatorPin = AddCell(grid, 0, 1, "lblOperatorPin", edOperatorPin);
   lblOperatorRole = AddCell(grid, 1, 0, "lblOperatorRole", cbOperatorRole);
   lblOperatorCode = AddCell(grid, 1, 1, "lblOperatorCode", edOperatorCode);
-  grid->setColumnStretch(0, 1);
-  grid->setColumnStretch(1, 1);
+  // Names are longer than PINs and codes.
+  grid->setColumnStretch(0, 3);
+  grid->setColumnStretch(1, 2);
   group->addWidget(grdOperatorEditor);
   layout->addWidget(gbOperatorDetails);
 
@@ -197,9 +196,9 @@ void TOperatorsPage::btnRefreshOperatorListClick() {
 void TOperatorsPage::lbOperatorListItemClick(QListWidgetItem* item) {
   const std::optional<TOperatorEditorView> view = OperatorEditorViewOf(TagOf(item));
   if (!view) return;
-  edOperatorCode->setText(Q(view->code));
-  edOperatorName->setText(Q(view->name));
-  edOperatorPin->setText(Q(view->pin));
+  SetField(edOperatorCode, view->code);
+  SetField(edOperatorName, view->name);
+  SetField(edOperatorPin, view->pin);
   cbOperatorRole->setCurrentIndex(view->role_index);
   grdOperatorEditor->setEnabled(true);
   OpenSubPage(tabOperatorDetails_);

@@ -77,6 +77,30 @@ QPushButton:disabled { background: #c3cedb; color: #eef2f7; }
 #mvMainMenu { background: white; }
 #MenuBand { background: #1f6fd1; }
 #MenuShadow { background: rgba(0, 0, 0, 0.38); }
+QGroupBox QGroupBox { border: none; border-radius: 0; padding: 0; margin-top: 24px; }
+QGroupBox QGroupBox::title { left: 0; top: 2px; }
+QLabel[caption="true"] { color: #5b6877; }
+
+fiscora--TExpander { background: white; border: 1px solid #e2e7ee; border-radius: 12px; }
+fiscora--TExpander > QToolButton {
+  background: transparent; border: none; min-height: 44px; padding: 0 8px;
+  font-weight: bold; color: #1d2733; text-align: left;
+}
+fiscora--TExpander > QToolButton:disabled { color: #9aa6b4; }
+QToolButton[iconOnly="true"] { background: transparent; border: none; border-radius: 8px; }
+QToolButton[iconOnly="true"]:hover { background: #e3eefc; }
+QToolButton[iconOnly="true"]:disabled { background: transparent; }
+
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }
+QScrollBar::handle:vertical { background: #c3cedb; border-radius: 3px; min-height: 32px; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
+
+#lbKKMList, #lbOperatorList { background: white; border: 1px solid #e2e7ee; border-radius: 12px; }
+#lbNonNullableSums, #lbNonNullableSumsShiftStart {
+  background: #f7f9fc; border: 1px solid #e2e7ee; border-radius: 8px; padding: 0 4px;
+}
+
 #lbMainMenu { background: white; border: none; outline: none; font-weight: bold; font-size: 15px; }
 #lbMainMenu::item { border-bottom: 1px solid #edf0f4; padding-left: 10px; color: #1d2733; }
 #lbMainMenu::item:hover { background: #f1f6fd; }

@@ -1,5 +1,6 @@
 #include "admin/kkm_page.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -8,11 +9,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <functional>
 
 #include "model/json_mapping.h"
 #include "page_fixture.h"
+#include "widgets/appearance.h"
 #include "widgets/expander.h"
 #include "widgets/search_list.h"
 
@@ -101,6 +104,21 @@ TEST_F(KKMPage, TheListLoadsOnEntryAndARegisterOpensWithItsShiftCountersAndRegis
   EXPECT_EQ(Printers()->currentIndex(), -1);
   EXPECT_EQ(Printers()->placeholderText(), "Принтер чеков (Bluetooth)");
   ExpectIconButtonsNamed();
+}
+
+TEST_F(KKMPage, EverySubPageFitsThePhoneWideWindow) {
+  ui::ApplyAppearance(*qApp);
+  page->resize(330, 587);
+  auto* editor = Find<QScrollArea>("vsbKKMEditor");
+  for (QWidget* sub_page : {page->tabKKMList(), page->tabSelectOFD(), page->tabKKMDetails()}) {
+    page->tcKKM()->setCurrentWidget(sub_page);
+    QApplication::processEvents();
+    EXPECT_LE(sub_page->minimumSizeHint().width(), 330) << sub_page->objectName().toStdString();
+  }
+  // The editor scrolls only up and down: its content fits beside the scroll bar.
+  EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
+  EXPECT_LE(editor->widget()->minimumSizeHint().width(), editor->viewport()->width());
+  EXPECT_EQ(editor->widget()->width(), editor->viewport()->width());
 }
 
 TEST_F(KKMPage, TheSearchBoxFiltersRowsByTextAndDetailAndHoldsAcrossARefresh) {
@@ -288,12 +306,11 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
   const std::string refused = R"({"response_code":5,"response_data":"invalid_access_code"})";
   const std::string not_found = R"({"response_code":3,"response_data":"method_not_found"})";
   const std::string save_error = R"({"response_code":7,"response_data":"kkm_save_error"})";
-  enum class Port { Scripted, Nobody };
   struct Case {
     const char* what;
     std::function<void()> action;
     const char* path;
-    Port port;
+    TFrom from;
     int status;
     std::string body;
     std::string message;  // a message that starts so when `prefix`
@@ -307,50 +324,47 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
   const auto remove = [&] { page->btnDeleteKKMClick(); };
   const std::string question = "Удалить выбранную кассу (Касса 7)?\n";
   const Case cases[] = {
-      {"list, nobody listening", refresh, "/GetKKMList", Port::Nobody, 0, "", "Ошибка [0] \r\n",
+      {"list, nobody listening", refresh, "/GetKKMList", TFrom::Nobody, 0, "", "Ошибка [0] \r\n",
        true},
-      {"list, 403", refresh, "/GetKKMList", Port::Scripted, 403, refused,
+      {"list, 403", refresh, "/GetKKMList", TFrom::Scripted, 403, refused,
        "Ошибка [403] \r\ninvalid_access_code"},
-      {"list, 404", refresh, "/GetKKMList", Port::Scripted, 404, not_found,
+      {"list, 404", refresh, "/GetKKMList", TFrom::Scripted, 404, not_found,
        "Ошибка [404] \r\nNot Found"},
-      {"list, 200 with a refusal instead of a list", refresh, "/GetKKMList", Port::Scripted, 200,
+      {"list, 200 with a refusal instead of a list", refresh, "/GetKKMList", TFrom::Scripted, 200,
        refused,
        "Ошибка: ответ сервиса не удалось обработать\r\n\"response_data\" of /GetKKMList is not a "
        "list but string"},
-      {"operators, nobody listening", ofd_list, "/GetOFDList", Port::Nobody, 0, "",
+      {"operators, nobody listening", ofd_list, "/GetOFDList", TFrom::Nobody, 0, "",
        "Ошибка [0] \r\n", true},
-      {"operators, 404", ofd_list, "/GetOFDList", Port::Scripted, 404, not_found,
+      {"operators, 404", ofd_list, "/GetOFDList", TFrom::Scripted, 404, not_found,
        "Ошибка [404] \r\nNot Found"},
-      {"factory number, 403", vendor, "/GetVendorId", Port::Scripted, 403, refused,
+      {"factory number, 403", vendor, "/GetVendorId", TFrom::Scripted, 403, refused,
        "Ошибка [403] \r\ninvalid_access_code"},
-      {"printers, 200 with code 5", printers, "/GetPrinterList", Port::Scripted, 200, refused,
+      {"printers, 200 with code 5", printers, "/GetPrinterList", TFrom::Scripted, 200, refused,
        "Response code: 5\r\nResponse text: invalid_access_code"},
-      {"printers, nobody listening", printers, "/GetPrinterList", Port::Nobody, 0, "",
+      {"printers, nobody listening", printers, "/GetPrinterList", TFrom::Nobody, 0, "",
        "Response code: 0\r\nResponse text: "},
-      {"save, 200 with code 7", save, "/SaveKKM", Port::Scripted, 200, save_error,
+      {"save, 200 with code 7", save, "/SaveKKM", TFrom::Scripted, 200, save_error,
        "Response code: 7\r\nResponse text: kkm_save_error"},
-      {"save, 403", save, "/SaveKKM", Port::Scripted, 403, refused,
+      {"save, 403", save, "/SaveKKM", TFrom::Scripted, 403, refused,
        "Response code: 5\r\nResponse text: invalid_access_code"},
-      {"save, 404", save, "/SaveKKM", Port::Scripted, 404, not_found,
+      {"save, 404", save, "/SaveKKM", TFrom::Scripted, 404, not_found,
        "Response code: 3\r\nResponse text: method_not_found"},
-      {"save, nobody listening", save, "/SaveKKM", Port::Nobody, 0, "",
+      {"save, nobody listening", save, "/SaveKKM", TFrom::Nobody, 0, "",
        "Response code: 0\r\nResponse text: "},
-      {"delete, 200 with code 10", remove, "/DeleteKKM", Port::Scripted, 200,
+      {"delete, 200 with code 10", remove, "/DeleteKKM", TFrom::Scripted, 200,
        R"({"response_code":10,"response_data":"kkm_delete_error"})",
        question + "Response code: 10\r\nResponse text: kkm_delete_error"},
-      {"delete, nobody listening", remove, "/DeleteKKM", Port::Nobody, 0, "",
+      {"delete, nobody listening", remove, "/DeleteKKM", TFrom::Nobody, 0, "",
        question + "Response code: 0\r\nResponse text: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     page->tcKKM()->setCurrentWidget(page->tabKKMList());
-    scripted.Answer(c.path, c.status, c.body);
-    host.settings.port = std::to_string(c.port == Port::Nobody ? UnusedPort() : scripted.port());
     const int list_calls = scripted.Hits("/GetKKMList");
-    c.action();
-    ASSERT_TRUE(Settle());
     std::string shown;
-    for (const std::string& m : TakeMessages()) shown += (shown.empty() ? "" : "\n") + m;
+    for (const std::string& m : RunAnswered(c.action, c.path, c.from, c.status, c.body))
+      shown += (shown.empty() ? "" : "\n") + m;
     if (c.prefix)
       EXPECT_EQ(shown.substr(0, c.message.size()), c.message) << shown;
     else

@@ -132,12 +132,11 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
   ASSERT_EQ(rows.size(), 2);
 
   const std::string refused = R"({"response_code":5,"response_data":"invalid_access_code"})";
-  enum class Port { Scripted, Nobody };
   struct Case {
     const char* what;
     std::function<void()> action;
     const char* path;
-    Port port;
+    TFrom from;
     int status;
     std::string body;
     std::vector<std::string> messages;
@@ -151,7 +150,7 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
       {"list, nobody listening",
        refresh,
        "/GetOperatorList",
-       Port::Nobody,
+       TFrom::Nobody,
        0,
        "",
        {"Ошибка соединения"},
@@ -159,7 +158,7 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
       {"list, 403",
        refresh,
        "/GetOperatorList",
-       Port::Scripted,
+       TFrom::Scripted,
        403,
        refused,
        {"invalid_access_code"},
@@ -167,7 +166,7 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
       {"list, 404 without a reason",
        refresh,
        "/GetOperatorList",
-       Port::Scripted,
+       TFrom::Scripted,
        404,
        "",
        {"Ошибка [404] \r\nNot Found"},
@@ -176,7 +175,7 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
       {"save, nobody listening",
        save,
        "/SaveOperator",
-       Port::Nobody,
+       TFrom::Nobody,
        0,
        "",
        {"Ошибка соединения.", "Ошибка соединения"},
@@ -184,7 +183,7 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
       {"save, 403",
        save,
        "/SaveOperator",
-       Port::Scripted,
+       TFrom::Scripted,
        403,
        R"({"response_code":11,"response_data":"access_code_incorrect"})",
        {"access_code_incorrect"},
@@ -192,7 +191,7 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
       {"delete, 200 with code 16",
        remove,
        "/DeleteOperator",
-       Port::Scripted,
+       TFrom::Scripted,
        200,
        R"({"response_code":16,"response_data":"operator_delete_error"})",
        {question, "Response code: 16\r\nResponse text: operator_delete_error"},
@@ -200,7 +199,7 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
       {"delete, 403",
        remove,
        "/DeleteOperator",
-       Port::Scripted,
+       TFrom::Scripted,
        403,
        refused,
        {question, "Response code: 5\r\nResponse text: invalid_access_code"},
@@ -208,7 +207,7 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
       {"delete, nobody listening",
        remove,
        "/DeleteOperator",
-       Port::Nobody,
+       TFrom::Nobody,
        0,
        "",
        {question, "Response code: 0\r\nResponse text: "},
@@ -217,12 +216,8 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     scripted.Answer("/GetOperatorList", 200, list);
-    scripted.Answer(c.path, c.status, c.body);
-    host.settings.port = std::to_string(c.port == Port::Nobody ? UnusedPort() : scripted.port());
     const int list_calls = scripted.Hits("/GetOperatorList");
-    c.action();
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(TakeMessages(), c.messages);
+    EXPECT_EQ(RunAnswered(c.action, c.path, c.from, c.status, c.body), c.messages);
     EXPECT_EQ(scripted.Hits("/GetOperatorList") - list_calls, c.list_calls);
     EXPECT_EQ(Rows(), rows);
     List()->setCurrentRow(1);

@@ -7,8 +7,10 @@
 
 #include <QAbstractButton>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/page_host.h"
 #include "support/scripted_service.h"
@@ -58,6 +60,20 @@ class AdminPageTest : public ::testing::Test {
     std::vector<std::string> taken;
     taken.swap(host.messages);
     return taken;
+  }
+
+  // Where a scripted failure comes from: the scripted service, or a port that
+  // nobody listens on (status 0).
+  enum class TFrom { Scripted, Nobody };
+  // Scripts the answer of `path`, points the page there, runs `action` (and what
+  // follows it) and returns the messages it showed.
+  std::vector<std::string> RunAnswered(const std::function<void()>& action, const char* path,
+                                       TFrom from, int status, const std::string& body) {
+    scripted.Answer(path, status, body);
+    host.settings.port = std::to_string(from == TFrom::Nobody ? UnusedPort() : scripted.port());
+    action();
+    EXPECT_TRUE(Settle());
+    return TakeMessages();
   }
 
   // Icon-only buttons say what they do, in their name and their tooltip alike.
