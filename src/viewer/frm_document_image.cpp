@@ -10,6 +10,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -17,13 +18,21 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/qt_message_service.h"
 #include "app/translate.h"
+#include "app/wait_layout.h"
+#include "viewer/printer_bytes.h"
+#ifdef FISCORA_HAVE_QT_BLUETOOTH
+#include "viewer/bluetooth_qt.h"
+#endif
 
 namespace fiscora {
 
@@ -83,37 +92,6 @@ class TDocumentImageView : public QWidget {
   const QImage& FImage;
 };
 
-// A running busy indicator: a rotating arc.
-class TBusyIndicator : public QWidget {
- public:
-  explicit TBusyIndicator(QWidget* parent) : QWidget(parent) {
-    FTimer.setInterval(40);
-    QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
-      FAngle = (FAngle + 12) % 360;
-      update();
-    });
-  }
-  bool Running() const { return FTimer.isActive(); }
-
- protected:
-  void showEvent(QShowEvent*) override { FTimer.start(); }
-  void hideEvent(QHideEvent*) override { FTimer.stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const int side = std::min(width(), height()) - 12;
-    const QRectF r((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    p.setPen(QPen(QColor(255, 255, 255, 90), 6));
-    p.drawEllipse(r);
-    p.setPen(QPen(QColor(255, 255, 255), 6, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -FAngle * 16, 100 * 16);
-  }
-
- private:
-  QTimer FTimer;
-  int FAngle = 0;
-};
-
 QSizeF FitImageToWidth(const QSize& bitmap, int clientWidth, double currentHeight) {
   const double width = clientWidth - 1;
   if (bitmap.isEmpty()) return {width, currentHeight};
@@ -139,13 +117,20 @@ void TDesktopShareTarget::ShowError(QWidget* parent, const QString& message) {
 
 TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
                                      std::unique_ptr<IPermissionRequester> permissions,
-                                     std::unique_ptr<IShareTarget> share)
+                                     std::unique_ptr<IShareTarget> share, TViewerPrinting printing)
     : QWidget(parent),
       FPermissions(permissions ? std::move(permissions) : std::make_unique<TDesktopPermissions>()),
-      FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()) {
+      FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()),
+      FMessages(printing.Messages ? std::move(printing.Messages)
+                                  : std::make_unique<TQtMessageService>(this)) {
   setObjectName("frmDocumentImage");
   setWindowTitle(tr("Документ"));
   resize(400, 720);
+#ifdef FISCORA_HAVE_QT_BLUETOOTH
+  if (!printing.Sources.CreateBluetooth) printing.Sources.CreateBluetooth = CreateQtBluetooth;
+#endif
+  IPrinterPanel& panel = *this;
+  FPrinterFlow = std::make_unique<TPrinterFlow>(panel, *FMessages, std::move(printing.Sources));
   BuildControls();
 }
 
@@ -172,12 +157,19 @@ void TfrmDocumentImage::BuildControls() {
   cbBTDeviceList = new QComboBox(RectangleTop);
   cbBTDeviceList->setObjectName("cbBTDeviceList");
   cbBTDeviceList->setFixedHeight(32);
+  // A network printer is typed in as host or host:port.
+  cbBTDeviceList->setEditable(true);
+  cbBTDeviceList->setInsertPolicy(QComboBox::NoInsert);
+  cbBTDeviceList->lineEdit()->setPlaceholderText(tr("Принтер или адрес, например 192.168.1.50"));
+  cbBTDeviceList->setAccessibleName(tr("Принтер"));
+  cbBTDeviceList->setToolTip(tr("Принтер: выберите из списка или введите адрес сетевого принтера"));
   cbBTDeviceList->setStyleSheet(QStringLiteral(
       "QComboBox { border: 1px solid #cfd8dc; border-radius: 6px; padding: 0 8px; background: "
       "#fafafa; }"));
   btnRefreshBTDeviceList =
       MakeToolButton(RectangleTop, "btnRefreshBTDeviceList", QStyle::SP_BrowserReload);
   btnRefreshBTDeviceList->setToolTip(tr("Найти принтеры"));
+  btnRefreshBTDeviceList->setAccessibleName(tr("Найти принтеры"));
   topLayout->addWidget(SpeedButton1);
   topLayout->addSpacing(5);
   topLayout->addWidget(cbBTDeviceList, 1);
@@ -209,6 +201,7 @@ void TfrmDocumentImage::BuildControls() {
   bottomLayout->setSpacing(0);
   btnPrintDocument = new QPushButton(tr("Распечатать"), RectangleBottom);
   btnPrintDocument->setObjectName("btnPrintDocument");
+  btnPrintDocument->setAccessibleName(tr("Распечатать"));
   btnPrintDocument->setFixedHeight(kButtonSize);
   btnPrintDocument->setStyleSheet(QStringLiteral(
       "QPushButton { border: none; font-size: 16px; font-weight: 600; color: #1565c0; "
@@ -251,12 +244,9 @@ void TfrmDocumentImage::BuildControls() {
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ActionShowShareSheet, &QAction::triggered, this,
           [this] { ActionShowShareSheetExecute(); });
-  connect(btnPrintDocument, &QPushButton::clicked, this, [this] {
-    if (OnPrintDocument) OnPrintDocument();
-  });
-  connect(btnRefreshBTDeviceList, &QToolButton::clicked, this, [this] {
-    if (OnRefreshDeviceList) OnRefreshDeviceList();
-  });
+  connect(btnPrintDocument, &QPushButton::clicked, this, [this] { btnPrintDocumentClick(); });
+  connect(btnRefreshBTDeviceList, &QToolButton::clicked, this,
+          [this] { btnRefreshBTDeviceListClick(); });
 }
 
 QWidget* TfrmDocumentImage::ImageWidget() const {
@@ -305,8 +295,68 @@ bool TfrmDocumentImage::WaitShown() const {
 
 void TfrmDocumentImage::FormShow() {
   FPermissions->RequestPermissions({kLocationPermission}, [this](const std::vector<bool>& granted) {
-    if (granted.size() == 1 && granted[0] && OnAfterShow) OnAfterShow();
+    if (granted.size() == 1 && granted[0]) AfterFormShow();
   });
+}
+
+void TfrmDocumentImage::AfterFormShow() {
+  FPrinterFlow->AfterFormShow();
+}
+
+void TfrmDocumentImage::btnRefreshBTDeviceListClick() {
+  FPrinterFlow->btnRefreshBTDeviceListClick();
+}
+
+void TfrmDocumentImage::btnPrintDocumentClick() {
+  FPrinterFlow->btnPrintDocumentClick();
+}
+
+int TfrmDocumentImage::ChosenPrinter() const {
+  return cbBTDeviceList->currentIndex();
+}
+
+std::string TfrmDocumentImage::TypedPrinter() const {
+  return cbBTDeviceList->currentText().toStdString();
+}
+
+void TfrmDocumentImage::SetPrinters(const std::vector<TPrinterEntry>& printers, int chosen) {
+  FPrinters = printers;
+  const QSignalBlocker quiet(cbBTDeviceList);
+  cbBTDeviceList->clear();
+  for (const TPrinterEntry& printer : printers) {
+    cbBTDeviceList->addItem(QString::fromStdString(printer.Caption));
+  }
+  cbBTDeviceList->setCurrentIndex(chosen >= 0 && chosen < cbBTDeviceList->count() ? chosen : -1);
+}
+
+void TfrmDocumentImage::DropDownPrinters() {
+  cbBTDeviceList->showPopup();
+}
+
+std::vector<uint8_t> TfrmDocumentImage::DocumentPrinterBytes() const {
+  QImage image = FBitmap;
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+    image.convertTo(QImage::Format_ARGB32);
+  }
+  TPixelView view;
+  if (!image.isNull()) {
+    view.Pixels = reinterpret_cast<const uint32_t*>(image.constBits());
+    view.Width = image.width();
+    view.Height = image.height();
+    view.PixelsPerLine = static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t);
+  }
+  return BitmapToPrinterBytes(view);
+}
+
+void TfrmDocumentImage::RunPrintJob(std::function<std::optional<TPrintError>()> job,
+                                    std::function<void(const std::optional<TPrintError>&)> done) {
+  auto outcome = std::make_shared<std::optional<TPrintError>>();
+  QThread* worker = QThread::create([job = std::move(job), outcome] { *outcome = job(); });
+  // The completion runs on this window's thread, and only while the window lives;
+  // the thread object goes once it has finished.
+  connect(worker, &QThread::finished, this, [done = std::move(done), outcome] { done(*outcome); });
+  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  worker->start();
 }
 
 void TfrmDocumentImage::showEvent(QShowEvent* event) {
