@@ -93,6 +93,46 @@ TEST(BitmapToPrinterBytes, GreyBelow128PrintsBlackAlphaIgnored) {
   }
 }
 
+TEST(BitmapToPrinterBytes, EveryColourNearTheThresholdPrintsAsItsGreySays) {
+  // All colours whose grey lies within 1 of 128 (alpha varied), then noise, in
+  // rows of 380 and of 37 pixels, 50 rows high: the one-pass stream must match
+  // the dots read pixel by pixel, and both the printed raster.
+  std::vector<uint32_t> colours;
+  for (uint32_t r = 0; r < 256; ++r) {
+    for (uint32_t g = 0; g < 256; ++g) {
+      for (uint32_t b = 0; b < 256; ++b) {
+        const uint32_t sum = 30 * r + 59 * g + 11 * b;
+        if (sum + 100 >= 12800 && sum <= 12900) {
+          colours.push_back(((r * 7 + b) % 256) << 24 | r << 16 | g << 8 | b);
+        }
+      }
+    }
+  }
+  uint32_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) colours.push_back(seed = seed * 1664525 + 1013904223);
+  for (int width : {380, 37}) {
+    for (size_t start = 0; start < colours.size(); start += static_cast<size_t>(width) * 50) {
+      TBitmap bitmap(width, 50);
+      for (size_t i = 0; i < bitmap.Pixels.size(); ++i) {
+        bitmap.Pixels[i] = colours[(start + i) % colours.size()];
+      }
+      const std::vector<uint8_t> bytes = BitmapToPrinterBytes(bitmap.View());
+      const TCustomBitmapData dots = BitmapToDots(bitmap.View());
+      ASSERT_EQ(bytes, DotsToPrinterBytes(dots)) << width << " " << start;
+      std::string error;
+      const auto raster = testing_printer::DecodePrinterStream(bytes, error);
+      ASSERT_TRUE(raster) << error;
+      for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < width; ++x) {
+          ASSERT_EQ(raster->Dots[static_cast<size_t>(y * width + x)] != 0,
+                    IsBlackDot(bitmap.At(x, y)))
+              << std::hex << bitmap.At(x, y);
+        }
+      }
+    }
+  }
+}
+
 TEST(BitmapToPrinterBytes, AllWhiteReceiptIsTheFullStreamOfZeroBands) {
   const int w = 380, h = 1500;
   const std::vector<uint8_t> bytes = BitmapToPrinterBytes(TBitmap(w, h).View());
