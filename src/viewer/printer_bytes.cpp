@@ -87,12 +87,15 @@ TCustomBitmapData BitmapToDots(const TPixelView& bitmap) {
   return data;
 }
 
-std::vector<uint8_t> DotsToPrinterBytes(const TCustomBitmapData& dots) {
-  const int width = std::max(dots.Width, 0);
-  const int height = std::max(dots.Height, 0);
-  const size_t w = static_cast<size_t>(width);
-  // Rows the dots actually hold; any missing row prints white.
-  const size_t filled = w == 0 ? 0 : std::min(dots.Dots.size() / w, static_cast<size_t>(height));
+namespace {
+
+// The stream's frame for a raster of width x height: ESC 3 24, each band's
+// header, column bytes and line feed, then ESC 3 30 and two line feeds.
+// `fillBand(top, columns)` writes the 3 * width column bytes of the band whose
+// first row is `top`; they start out as 0.
+template <typename FillBand>
+std::vector<uint8_t> BuildStream(int width, int height, FillBand fillBand) {
+  const size_t w = static_cast<size_t>(std::max(width, 0));
   std::vector<uint8_t> out(PrinterStreamSize(width, height), 0);
   size_t pos = 0;
   auto put = [&](std::initializer_list<uint8_t> bytes) {
@@ -103,7 +106,22 @@ std::vector<uint8_t> DotsToPrinterBytes(const TCustomBitmapData& dots) {
   const uint8_t nH = static_cast<uint8_t>((w / 256) % 256);
   for (int band = 0; band < height; band += kBandRows) {
     put({0x1B, 0x2A, 33, nL, nH});
-    uint8_t* columns = out.data() + pos;  // already zero: rows below the raster stay 0
+    fillBand(band, out.data() + pos);
+    pos += 3 * w;
+    put({0x0A});
+  }
+  put({0x1B, 0x33, 30, 0x0A, 0x0A});
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> DotsToPrinterBytes(const TCustomBitmapData& dots) {
+  const int height = std::max(dots.Height, 0);
+  const size_t w = static_cast<size_t>(std::max(dots.Width, 0));
+  // Rows the dots actually hold; any missing row prints white.
+  const size_t filled = w == 0 ? 0 : std::min(dots.Dots.size() / w, static_cast<size_t>(height));
+  return BuildStream(dots.Width, height, [&](int band, uint8_t* columns) {
     const int rows = std::min(kBandRows, static_cast<int>(filled) - band);
     for (int r = 0; r < rows; ++r) {
       const uint8_t* row = dots.Dots.data() + static_cast<size_t>(band + r) * w;
@@ -113,11 +131,7 @@ std::vector<uint8_t> DotsToPrinterBytes(const TCustomBitmapData& dots) {
         target[3 * x] |= static_cast<uint8_t>(row[x] != 0 ? bit : 0);
       }
     }
-    pos += 3 * w;
-    put({0x0A});
-  }
-  put({0x1B, 0x33, 30, 0x0A, 0x0A});
-  return out;
+  });
 }
 
 std::vector<uint8_t> BitmapToPrinterBytes(const TPixelView& bitmap) {
@@ -128,16 +142,7 @@ std::vector<uint8_t> BitmapToPrinterBytes(const TPixelView& bitmap) {
   }
   const int height = bitmap.Height;
   const size_t w = static_cast<size_t>(bitmap.Width);
-  std::vector<uint8_t> out(PrinterStreamSize(bitmap.Width, height), 0);
-  size_t pos = 0;
-  auto put = [&](std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) out[pos++] = b;
-  };
-  put({0x1B, 0x33, 24});
-  const uint8_t nL = static_cast<uint8_t>(w % 256);
-  const uint8_t nH = static_cast<uint8_t>((w / 256) % 256);
-  for (int band = 0; band < height; band += kBandRows) {
-    put({0x1B, 0x2A, 33, nL, nH});
+  return BuildStream(bitmap.Width, height, [&](int band, uint8_t* columns) {
     for (int k = 0; k < 3; ++k) {
       const int top = band + 8 * k;
       if (top >= height) break;  // rows below the bitmap stay 0
@@ -146,13 +151,9 @@ std::vector<uint8_t> BitmapToPrinterBytes(const TPixelView& bitmap) {
       for (int i = 0; i < count; ++i) {
         rows[i] = bitmap.Pixels + static_cast<size_t>(top + i) * bitmap.PixelsPerLine;
       }
-      GatherColumnBytes(rows, count, w, out.data() + pos + static_cast<size_t>(k));
+      GatherColumnBytes(rows, count, w, columns + static_cast<size_t>(k));
     }
-    pos += 3 * w;
-    put({0x0A});
-  }
-  put({0x1B, 0x33, 30, 0x0A, 0x0A});
-  return out;
+  });
 }
 
 }  // namespace fiscora
