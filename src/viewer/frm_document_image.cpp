@@ -160,6 +160,7 @@ void TfrmDocumentImage::BuildControls() {
   // A network printer is typed in as host or host:port.
   cbBTDeviceList->setEditable(true);
   cbBTDeviceList->setInsertPolicy(QComboBox::NoInsert);
+  cbBTDeviceList->setCompleter(nullptr);  // an address is taken as typed, never completed
   cbBTDeviceList->lineEdit()->setPlaceholderText(tr("Принтер или адрес, например 192.168.1.50"));
   cbBTDeviceList->setAccessibleName(tr("Принтер"));
   cbBTDeviceList->setToolTip(tr("Принтер: выберите из списка или введите адрес сетевого принтера"));

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -385,6 +386,25 @@ TEST_F(ViewerTest, SearchKeepsTheOverlayUpUntilDiscoveryEndsThenOpensTheList) {
   ASSERT_TRUE(messages->onClose);
   messages->onClose();
   EXPECT_TRUE(Printers()->view()->isVisible());
+}
+
+TEST_F(ViewerTest, TypedAddressIsTakenAsTypedNotCompletedFromTheList) {
+  testing_printer::TTcpPrinter printer;
+  RenderReceipt();
+  form->show();
+  Settle();
+  const QString known = QStringLiteral("127.0.0.1:%1").arg(printer.Port());
+  Printers()->lineEdit()->setText(known);
+  ASSERT_EQ(PrintAndWait(), "Документ отправлен на печать.");
+  ASSERT_EQ(Printers()->findText(known), 0);
+  // A host typed without its port (so 9100) must not turn into the known
+  // address it begins.
+  Printers()->lineEdit()->clear();
+  form->activateWindow();
+  Printers()->lineEdit()->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClicks(Printers()->lineEdit(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(Printers()->currentText().toStdString(), "127.0.0.1");
 }
 
 TEST_F(ViewerTest, PrinterControlsHaveAccessibleNames) {
