@@ -29,7 +29,7 @@
 #include "app/qt_message_service.h"
 #include "app/translate.h"
 #include "app/wait_layout.h"
-#include "viewer/printer_bytes.h"
+#include "viewer/printer_image.h"
 #ifdef FISCORA_HAVE_QT_BLUETOOTH
 #include "viewer/bluetooth_qt.h"
 #endif
@@ -335,18 +335,7 @@ void TfrmDocumentImage::DropDownPrinters() {
 }
 
 std::vector<uint8_t> TfrmDocumentImage::DocumentPrinterBytes() const {
-  QImage image = FBitmap;
-  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
-    image.convertTo(QImage::Format_ARGB32);
-  }
-  TPixelView view;
-  if (!image.isNull()) {
-    view.Pixels = reinterpret_cast<const uint32_t*>(image.constBits());
-    view.Width = image.width();
-    view.Height = image.height();
-    view.PixelsPerLine = static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t);
-  }
-  return BitmapToPrinterBytes(view);
+  return ImageToPrinterBytes(FBitmap);
 }
 
 void TfrmDocumentImage::RunPrintJob(std::function<std::optional<TPrintError>()> job,
