@@ -14,9 +14,9 @@
 
 #include "model/proto/message.h"
 #include "model/proto/report.h"
-#include "render/fixtures.h"  // the documents the rendering tests draw
 #include "render/report_image.h"
 #include "render/ticket_image.h"
+#include "support/render_fixtures.h"  // the documents the rendering tests draw
 
 namespace {
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, configures, builds and runs every test.
+# Installs what is needed, configures, builds and runs every test: first the full
+# build (build/), then the Qt-free core alone (build-core/, -DFISCORA_BUILD_GUI=OFF).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -7,3 +8,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+
+cmake -S . -B build-core -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFISCORA_BUILD_GUI=OFF
+cmake --build build-core -j"$(nproc)"
+ctest --test-dir build-core --output-on-failure -j"$(nproc)" --timeout 300

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "model/json_mapping.h"
 #include "model/json_text.h"
+#include "model/utf8.h"
 
 namespace fiscora {
 
@@ -42,34 +45,19 @@ struct Failure {
 std::once_flag g_curl_once;
 CURLcode g_curl_init = CURLE_OK;
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// The first member of `obj` whose name matches `name` ignoring ASCII case.
-Json* FindMember(Json& obj, std::string_view name) {
-  for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (EqualsIgnoringAsciiCase(it.key(), name)) return &it.value();
-  }
-  return nullptr;
-}
+// Descriptor members are found ignoring ASCII letter case; the first match wins.
+using json::FindKey;
 
 // Seconds in a time-out member as milliseconds.
 int64_t TimeoutMs(const Json* member, int64_t fallback_ms, const char* name) {
   if (member == nullptr) return fallback_ms;
   if (!member->is_number()) {
-    throw Failure{std::string("The request's \"") + name + "\" is not a number of seconds"};
+    throw std::invalid_argument(std::string("The request's \"") + name +
+                                "\" is not a number of seconds");
   }
   double seconds = member->get<double>();
   if (!std::isfinite(seconds) || seconds < 0 || seconds > kMaxTimeoutSeconds) {
-    throw Failure{std::string("The request's \"") + name + "\" is out of range"};
+    throw std::invalid_argument(std::string("The request's \"") + name + "\" is out of range");
   }
   return static_cast<int64_t>(std::llround(seconds * 1000));
 }
@@ -105,51 +93,11 @@ std::string ParameterText(const Json& value) {
   return json::write(value);
 }
 
-// Replaces every malformed UTF-8 sequence with U+FFFD; drops a leading BOM.
-std::string AsUtf8(const std::string& in) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(in.size());
-  size_t i = 0;
-  if (in.size() >= 3 && in.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
-  while (i < in.size()) {
-    unsigned char c = byte(i);
-    size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (c < 0x80) {
-      len = 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // Take the longest valid prefix; a broken sequence becomes one U+FFFD.
-    size_t k = 1;
-    for (; k < len && i + k < in.size(); ++k) {
-      unsigned char b = byte(i + k);
-      unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-      if (b < min || b > max) break;
-    }
-    if (k == len) {
-      out.append(in, i, len);
-    } else {
-      out += kReplacement;
-    }
-    i += k;
-  }
-  return out;
+// The response content as UTF-8: every malformed sequence becomes U+FFFD and a
+// leading byte-order mark is dropped.
+std::string AsUtf8(std::string_view in) {
+  if (in.substr(0, 3) == "\xEF\xBB\xBF") in.remove_prefix(3);
+  return SanitizeUtf8(in);
 }
 
 struct CurlSlist {
@@ -283,29 +231,26 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
   if (!descriptor.is_object()) throw Failure{"The request descriptor is not a JSON object"};
 
   // Defaults become part of the caller's descriptor.
-  if (FindMember(descriptor, "method") == nullptr) descriptor["method"] = "POST";
-  if (FindMember(descriptor, "headers") == nullptr) descriptor["headers"] = Json::object();
-  if (FindMember(descriptor, "body") == nullptr) descriptor["body"] = Json::object();
+  if (FindKey(descriptor, "method") == nullptr) descriptor["method"] = "POST";
+  if (FindKey(descriptor, "headers") == nullptr) descriptor["headers"] = Json::object();
+  if (FindKey(descriptor, "body") == nullptr) descriptor["body"] = Json::object();
 
-  const Json* url = FindMember(descriptor, "url");
+  const Json* url = FindKey(descriptor, "url");
   if (url == nullptr || !url->is_string() || url->get_ref<const std::string&>().empty()) {
     throw Failure{"The request has no \"url\" text"};
   }
-  const Json& method_json = *FindMember(descriptor, "method");
+  const Json& method_json = *FindKey(descriptor, "method");
   if (!method_json.is_string() || !IsHeaderName(method_json.get<std::string>())) {
     throw Failure{"The request's \"method\" is not a method name"};
   }
   const std::string method = method_json.get<std::string>();
   // Copies: nothing below may change the caller's objects.
-  const Json headers = *FindMember(descriptor, "headers");
+  const Json headers = *FindKey(descriptor, "headers");
   if (!headers.is_object()) throw Failure{"The request's \"headers\" is not a JSON object"};
-  const Json body = *FindMember(descriptor, "body");
+  const Json body = *FindKey(descriptor, "body");
   if (!body.is_object()) throw Failure{"The request's \"body\" is not a JSON object"};
 
-  const int64_t connection_ms = TimeoutMs(FindMember(descriptor, "ConnectionTimeout"),
-                                          kDefaultConnectionMs, "ConnectionTimeout");
-  const int64_t response_ms =
-      TimeoutMs(FindMember(descriptor, "ResponseTimeout"), kDefaultResponseMs, "ResponseTimeout");
+  const auto [connection_ms, response_ms] = ReadTimeouts(descriptor);
 
   // Request headers: ours first, the caller's replacing any of the same name.
   std::vector<std::pair<std::string, std::string>> header_lines = {
@@ -321,7 +266,7 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
     }
     bool replaced = false;
     for (auto& line : header_lines) {
-      if (EqualsIgnoringAsciiCase(line.first, it.key())) {
+      if (json::KeyEquals(line.first, it.key())) {
         line = {it.key(), value};
         replaced = true;
         break;
@@ -377,9 +322,9 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
 
   // Proxy: only with both a host and a port. Without one, none is used, not
   // even one named by the environment.
-  Json* proxy = FindMember(descriptor, "proxy");
-  Json* proxy_host = proxy != nullptr && proxy->is_object() ? FindMember(*proxy, "host") : nullptr;
-  Json* proxy_port = proxy != nullptr && proxy->is_object() ? FindMember(*proxy, "port") : nullptr;
+  const Json* proxy = FindKey(descriptor, "proxy");
+  const Json* proxy_host = proxy != nullptr ? FindKey(*proxy, "host") : nullptr;
+  const Json* proxy_port = proxy != nullptr ? FindKey(*proxy, "port") : nullptr;
   if (proxy != nullptr && !proxy->is_object() && !proxy->is_null()) {
     throw Failure{"The request's \"proxy\" is not a JSON object"};
   }
@@ -390,11 +335,11 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
       throw Failure{"The proxy \"port\" is not a port number"};
     }
     std::string user, password;
-    if (const Json* u = FindMember(*proxy, "username")) {
+    if (const Json* u = FindKey(*proxy, "username")) {
       if (!u->is_string()) throw Failure{"The proxy \"username\" is not text"};
       user = u->get<std::string>();
     }
-    if (const Json* p = FindMember(*proxy, "password")) {
+    if (const Json* p = FindKey(*proxy, "password")) {
       if (!p->is_string()) throw Failure{"The proxy \"password\" is not text"};
       password = p->get<std::string>();
     }
@@ -487,6 +432,13 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
 }
 
 }  // namespace
+
+THttpTimeouts ReadTimeouts(const Json& descriptor) {
+  return {TimeoutMs(json::FindKey(descriptor, "ConnectionTimeout"), kDefaultConnectionMs,
+                    "ConnectionTimeout"),
+          TimeoutMs(json::FindKey(descriptor, "ResponseTimeout"), kDefaultResponseMs,
+                    "ResponseTimeout")};
+}
 
 void ExecuteHTTPRequest(Json& descriptor, TCustomHTTPResponse& response) {
   try {

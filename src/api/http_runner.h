@@ -2,6 +2,7 @@
 
 // One HTTP exchange described by a JSON request descriptor.
 
+#include <cstdint>
 #include <string>
 
 #include "model/json_types.h"
@@ -33,6 +34,16 @@ struct TCustomHTTPResponse {
   std::string status_text;
   std::string response_body;
 };
+
+// The time-outs of an exchange: "ConnectionTimeout" and "ResponseTimeout" of the
+// descriptor in seconds (names matched ignoring ASCII case), 10 s and 20 s when
+// absent. Throws std::invalid_argument for a member that is not a number of
+// seconds from 0 to one day.
+struct THttpTimeouts {
+  int64_t connection_ms;
+  int64_t response_ms;
+};
+THttpTimeouts ReadTimeouts(const Json& descriptor);
 
 // Performs the exchange described by `descriptor` ("url", "method", "headers",
 // "body", "ConnectionTimeout", "ResponseTimeout", "proxy"; names matched ignoring

@@ -3,28 +3,13 @@
 #include <cmath>
 #include <limits>
 
-#include "app/translate.h"
+#include "lang/translate.h"
+#include "model/json_mapping.h"
+#include "model/json_text.h"
 
 namespace fiscora {
 
 namespace {
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-const Json* FindMember(const Json& object, std::string_view name) {
-  auto exact = object.find(std::string(name));
-  if (exact != object.end()) return &*exact;
-  for (auto it = object.begin(); it != object.end(); ++it)
-    if (EqualsIgnoringAsciiCase(it.key(), name)) return &it.value();
-  return nullptr;
-}
 
 int64_t ReadCode(const Json* value) {
   if (value == nullptr) return 0;
@@ -50,7 +35,7 @@ int64_t ReadCode(const Json* value) {
 std::string ValueText(const Json* value) {
   if (value == nullptr || value->is_null()) return {};
   if (value->is_string()) return value->get<std::string>();
-  return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+  return json::write(*value);
 }
 
 std::string T(std::string_view text) {
@@ -65,7 +50,9 @@ TEnvelopeResult ReadEnvelope(std::string_view body) {
   TEnvelopeResult result;
   Json parsed;
   try {
-    parsed = Json::parse(body.empty() ? std::string_view("{}") : body);
+    // The system's own reader: an empty body is "{}", the first of two keys wins,
+    // and nesting is limited, so nothing later walks an unbounded depth.
+    parsed = json::parse(body);
   } catch (const std::exception& e) {
     result.error = e.what();
     return result;
@@ -74,8 +61,8 @@ TEnvelopeResult ReadEnvelope(std::string_view body) {
     result.error = "expected a JSON object, got " + std::string(parsed.type_name());
     return result;
   }
-  const Json* data = FindMember(parsed, "response_data");
-  result.envelope.code = ReadCode(FindMember(parsed, "response_code"));
+  const Json* data = json::FindKey(parsed, "response_data");
+  result.envelope.code = ReadCode(json::FindKey(parsed, "response_code"));
   result.envelope.data = ValueText(data);
   if (data != nullptr) result.envelope.data_json = *data;
   result.ok = true;

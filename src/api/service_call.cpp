@@ -1,7 +1,5 @@
 #include "api/service_call.h"
 
-#include <QMetaObject>
-#include <QObject>
 #include <stdexcept>
 #include <thread>
 
@@ -31,14 +29,14 @@ Json BuildRequestDescriptor(const TConnectionSettings& settings, std::string_vie
 }
 
 bool TCallGate::Post(std::function<void()> fn) {
+  // Held while queueing, so the window cannot go away in between.
   std::lock_guard<std::mutex> lock(mutex_);
-  if (context_ == nullptr) return false;
-  return QMetaObject::invokeMethod(context_, std::move(fn), Qt::QueuedConnection);
+  return post_ && post_(std::move(fn));
 }
 
 void TCallGate::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
-  context_ = nullptr;
+  post_ = nullptr;
 }
 
 void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint,

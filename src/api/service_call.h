@@ -17,8 +17,6 @@
 #include "api/service.h"
 #include "model/json_types.h"
 
-class QObject;
-
 namespace fiscora {
 
 // Where the service is reached, as the settings page showed it when a call started.
@@ -39,19 +37,24 @@ Json BuildRequestDescriptor(const TConnectionSettings& settings, std::string_vie
 
 inline constexpr const char* kAuthorizationValue = "Bearer kwyr";
 
-// Delivers completions to the thread of a context object for as long as it lives.
-// The owner closes the gate before the context is destroyed; completions of calls
+// Queues a task onto the user-interface thread without waiting for it; false when
+// it could not be queued. The window supplies it (through its toolkit's event
+// queue); tests supply their own.
+using TUiPost = std::function<bool(std::function<void()>)>;
+
+// Delivers completions to the user-interface thread for as long as the window
+// lives. The window closes the gate before it is destroyed; completions of calls
 // still out are then dropped.
 class TCallGate {
  public:
-  explicit TCallGate(QObject* context) : context_(context) {}
-  // Queues `fn` onto the context's thread; false when the gate is closed.
+  explicit TCallGate(TUiPost post) : post_(std::move(post)) {}
+  // Queues `fn`; false when the gate is closed or the task could not be queued.
   bool Post(std::function<void()> fn);
   void Close();
 
  private:
   std::mutex mutex_;
-  QObject* context_;
+  TUiPost post_;  // empty once closed
 };
 
 // What a window offers to the calls it starts.
@@ -59,6 +62,9 @@ class IServiceCallHost {
  public:
   virtual ~IServiceCallHost() = default;
   virtual TConnectionSettings ConnectionSettings() const = 0;
+  // The administrator PIN of the settings page, sent as "pin" by the connection
+  // check and the register and operator pages.
+  virtual std::string AccessPin() const = 0;
   virtual void ShowWait() = 0;
   virtual void HideWait() = 0;
   virtual IMessageService& Messages() = 0;

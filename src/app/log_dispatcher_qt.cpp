@@ -1,23 +1,15 @@
 #include "app/log_dispatcher_qt.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
+#include "common/ui_thread.h"
 
 namespace fiscora {
 
 bool TQtLogDispatcher::IsUiThread() const {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app == nullptr || QThread::currentThread() == app->thread();
+  return fiscora::IsUiThread();
 }
 
 void TQtLogDispatcher::RunOnUiThreadAndWait(std::function<void()> task) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || IsUiThread()) {
-    task();
-    return;
-  }
-  QMetaObject::invokeMethod(app, std::move(task), Qt::BlockingQueuedConnection);
+  fiscora::RunOnUiThreadAndWait(task);
 }
 
 }  // namespace fiscora

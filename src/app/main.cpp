@@ -3,11 +3,11 @@
 #include <QApplication>
 
 #include "api/http_runner.h"
-#include "app/appearance.h"
 #include "app/frm_configurator.h"
 #include "app/log_dispatcher_qt.h"
 #include "log/log_writer.h"
 #include "viewer/frm_document_image.h"
+#include "widgets/appearance.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
     fiscora::TfrmConfigurator window;
     fiscora::TfrmDocumentImage viewer;  // shown when a document has been rendered
     viewer.hide();
+    window.SetDocumentViewer(&viewer);
     QObject::connect(&window, &fiscora::TfrmConfigurator::Closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     window.show();

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -87,18 +86,6 @@ std::string LogFilePathLocked(const std::string& name, LogClock::time_point now)
   return (folder / (day + "_" + name + ".log")).string();
 }
 
-// Text of one argument for "%s": strings as they are, numbers in plain form.
-std::string ArgText(const TLogArg& arg) {
-  if (auto s = std::get_if<std::string>(&arg)) return *s;
-  char buf[64];
-  if (auto i = std::get_if<int64_t>(&arg)) {
-    std::snprintf(buf, sizeof buf, "%" PRId64, *i);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.15g", std::get<double>(arg));
-  }
-  return buf;
-}
-
 bool WriteAll(int fd, const std::string& bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -150,85 +137,7 @@ void SetLogDispatcher(LogDispatcher* dispatcher) {
 
 std::string FormatLogText(const std::string& FormatText, const TLogArgs& Args) {
   if (Args.empty()) return FormatText;
-  std::string out;
-  out.reserve(FormatText.size() + 16);
-  size_t next_arg = 0;
-  size_t i = 0;
-  while (i < FormatText.size()) {
-    char c = FormatText[i];
-    if (c != '%') {
-      out += c;
-      ++i;
-      continue;
-    }
-    if (i + 1 < FormatText.size() && FormatText[i + 1] == '%') {
-      out += '%';
-      i += 2;
-      continue;
-    }
-    // "%" [-] [width] [.precision] conversion
-    size_t j = i + 1;
-    bool left = false;
-    if (j < FormatText.size() && FormatText[j] == '-') {
-      left = true;
-      ++j;
-    }
-    size_t width = 0;
-    while (j < FormatText.size() && FormatText[j] >= '0' && FormatText[j] <= '9' && width < 1000) {
-      width = width * 10 + static_cast<size_t>(FormatText[j] - '0');
-      ++j;
-    }
-    int precision = -1;
-    if (j < FormatText.size() && FormatText[j] == '.') {
-      ++j;
-      precision = 0;
-      while (j < FormatText.size() && FormatText[j] >= '0' && FormatText[j] <= '9' &&
-             precision < 100) {
-        precision = precision * 10 + (FormatText[j] - '0');
-        ++j;
-      }
-    }
-    char conv = j < FormatText.size() ? FormatText[j] : '\0';
-    if ((conv != 's' && conv != 'd' && conv != 'f') || next_arg >= Args.size()) {
-      // Not a placeholder we fill, or no value left: keep the text as written.
-      out += c;
-      ++i;
-      continue;
-    }
-    const TLogArg& arg = Args[next_arg++];
-    std::string text;
-    char buf[128];
-    if (conv == 's') {
-      text = ArgText(arg);
-    } else if (conv == 'd') {
-      if (auto d = std::get_if<double>(&arg)) {
-        std::snprintf(buf, sizeof buf, "%.0f", *d);
-        text = buf;
-      } else {
-        text = ArgText(arg);
-      }
-    } else {  // 'f'
-      if (std::holds_alternative<std::string>(arg)) {
-        text = ArgText(arg);
-      } else {
-        double v = std::holds_alternative<double>(arg)
-                       ? std::get<double>(arg)
-                       : static_cast<double>(std::get<int64_t>(arg));
-        std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 2 : precision, v);
-        text = buf;
-      }
-    }
-    if (conv == 's' && precision >= 0 && text.size() > static_cast<size_t>(precision)) {
-      text.resize(static_cast<size_t>(precision));
-    }
-    if (text.size() < width) {
-      std::string pad(width - text.size(), ' ');
-      text = left ? text + pad : pad + text;
-    }
-    out += text;
-    i = j + 1;
-  }
-  return out;
+  return FillPlaceholders(FormatText, Args, TMissingValue::Keep);
 }
 
 std::string FormatLogLine(const TLogRecord& Record) {

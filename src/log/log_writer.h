@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "common/placeholders.h"
 
 namespace fiscora {
 
@@ -30,8 +31,8 @@ struct TLogRecord {
   std::string Data;              // the text of the entry (UTF-8)
 };
 
-// One value for a "%s"/"%d" placeholder of a formatted entry.
-using TLogArg = std::variant<std::string, int64_t, double>;
+// One value for a placeholder of a formatted entry ("%s", "%d", "%f").
+using TLogArg = TPlaceholderValue;
 using TLogArgs = std::vector<TLogArg>;
 
 // Hands work over to the user-interface thread. Installed by the application;
@@ -59,8 +60,9 @@ void WriteLog(const std::string& FileName, const std::string& FormatText, const 
 void WriteLog(const std::string& Data, TLogType LogType = ltGeneral);
 void WriteLog(const std::string& FormatText, const TLogArgs& Args, TLogType LogType = ltGeneral);
 
-// The text of a formatted entry: `FormatText` filled with `Args`. Placeholders
-// without a matching value are kept as written.
+// The text of a formatted entry: `FormatText` filled with `Args` by
+// FillPlaceholders, placeholders without a value kept as written; with no `Args`
+// at all the text is left exactly as it is ("%%" included).
 std::string FormatLogText(const std::string& FormatText, const TLogArgs& Args);
 
 // The line written for `Record`: "[YYYY-MM-DD hh:nn:ss.zzz]: text" + CR LF, the

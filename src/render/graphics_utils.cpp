@@ -5,16 +5,15 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLocale>
-#include <QMetaObject>
 #include <QPen>
 #include <QTextLayout>
-#include <QThread>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "common/ui_thread.h"
 #include "render/verification_qr.h"
 
 namespace fiscora {
@@ -674,12 +673,7 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 }
 
 void RunOnGuiThread(const std::function<void()>& fn) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || QThread::currentThread() == app->thread()) {
-    fn();
-    return;
-  }
-  QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+  RunOnUiThreadAndWait(fn);
 }
 
 }  // namespace fiscora

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/translate.h"
+#include "lang/translate.h"
 #include "model/proto/common.h"
 #include "model/proto/service.h"
 

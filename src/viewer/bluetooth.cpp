@@ -1,6 +1,6 @@
 #include "viewer/bluetooth.h"
 
-#include "app/translate.h"
+#include "lang/translate.h"
 
 namespace fiscora {
 

@@ -17,7 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/translate.h"
+#include "lang/translate.h"
 
 namespace fiscora {
 

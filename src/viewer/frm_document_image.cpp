@@ -21,15 +21,15 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QThread>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/qt_message_service.h"
-#include "app/translate.h"
-#include "app/wait_layout.h"
 #include "viewer/printer_image.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/message_boxes.h"
+#include "widgets/ui_text.h"
+#include "widgets/wait_overlay.h"
 #ifdef FISCORA_HAVE_QT_BLUETOOTH
 #include "viewer/bluetooth_qt.h"
 #endif
@@ -37,10 +37,6 @@
 namespace fiscora {
 
 namespace {
-
-QString tr(const char* text) {
-  return QString::fromStdString(TranslateText(text));
-}
 
 constexpr int kBarHeight = 50;
 constexpr int kButtonSize = 48;
@@ -105,14 +101,14 @@ void TDesktopPermissions::RequestPermissions(const std::vector<std::string>& per
 
 std::optional<QString> TDesktopShareTarget::ChooseSavePath(QWidget* parent,
                                                            const QString& suggestedName) {
-  const QString path = QFileDialog::getSaveFileName(parent, tr("Сохранить документ"), suggestedName,
-                                                    tr("Изображение PNG (*.png)"));
+  const QString path = QFileDialog::getSaveFileName(
+      parent, UiText("Сохранить документ"), suggestedName, UiText("Изображение PNG (*.png)"));
   if (path.isEmpty()) return std::nullopt;
   return path;
 }
 
 void TDesktopShareTarget::ShowError(QWidget* parent, const QString& message) {
-  QMessageBox::warning(parent, tr("Документ"), message);
+  QMessageBox::warning(parent, UiText("Документ"), message);
 }
 
 TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
@@ -124,7 +120,6 @@ TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
       FMessages(printing.Messages ? std::move(printing.Messages)
                                   : std::make_unique<TQtMessageService>(this)) {
   setObjectName("frmDocumentImage");
-  setWindowTitle(tr("Документ"));
   resize(400, 720);
 #ifdef FISCORA_HAVE_QT_BLUETOOTH
   if (!printing.Sources.CreateBluetooth) printing.Sources.CreateBluetooth = CreateQtBluetooth;
@@ -132,6 +127,7 @@ TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
   IPrinterPanel& panel = *this;
   FPrinterFlow = std::make_unique<TPrinterFlow>(panel, *FMessages, std::move(printing.Sources));
   BuildControls();
+  RetranslateUi();
 }
 
 TfrmDocumentImage::~TfrmDocumentImage() = default;
@@ -153,24 +149,18 @@ void TfrmDocumentImage::BuildControls() {
   topLayout->setContentsMargins(0, 10, 0, 0);
   topLayout->setSpacing(0);
   SpeedButton1 = MakeToolButton(RectangleTop, "SpeedButton1", QStyle::SP_ArrowBack);
-  SpeedButton1->setToolTip(tr("Назад"));
   cbBTDeviceList = new QComboBox(RectangleTop);
   cbBTDeviceList->setObjectName("cbBTDeviceList");
   cbBTDeviceList->setFixedHeight(32);
-  // A network printer is typed in as host or host:port.
+  // A network printer is typed in as host or host:port, taken as typed.
   cbBTDeviceList->setEditable(true);
   cbBTDeviceList->setInsertPolicy(QComboBox::NoInsert);
-  cbBTDeviceList->setCompleter(nullptr);  // an address is taken as typed, never completed
-  cbBTDeviceList->lineEdit()->setPlaceholderText(tr("Принтер или адрес, например 192.168.1.50"));
-  cbBTDeviceList->setAccessibleName(tr("Принтер"));
-  cbBTDeviceList->setToolTip(tr("Принтер: выберите из списка или введите адрес сетевого принтера"));
+  cbBTDeviceList->setCompleter(nullptr);
   cbBTDeviceList->setStyleSheet(QStringLiteral(
       "QComboBox { border: 1px solid #cfd8dc; border-radius: 6px; padding: 0 8px; background: "
       "#fafafa; }"));
   btnRefreshBTDeviceList =
       MakeToolButton(RectangleTop, "btnRefreshBTDeviceList", QStyle::SP_BrowserReload);
-  btnRefreshBTDeviceList->setToolTip(tr("Найти принтеры"));
-  btnRefreshBTDeviceList->setAccessibleName(tr("Найти принтеры"));
   topLayout->addWidget(SpeedButton1);
   topLayout->addSpacing(5);
   topLayout->addWidget(cbBTDeviceList, 1);
@@ -200,20 +190,18 @@ void TfrmDocumentImage::BuildControls() {
   auto* bottomLayout = new QHBoxLayout(RectangleBottom);
   bottomLayout->setContentsMargins(0, 0, 0, 10);
   bottomLayout->setSpacing(0);
-  btnPrintDocument = new QPushButton(tr("Распечатать"), RectangleBottom);
+  btnPrintDocument = new QPushButton(RectangleBottom);
   btnPrintDocument->setObjectName("btnPrintDocument");
-  btnPrintDocument->setAccessibleName(tr("Распечатать"));
   btnPrintDocument->setFixedHeight(kButtonSize);
   btnPrintDocument->setStyleSheet(QStringLiteral(
       "QPushButton { border: none; font-size: 16px; font-weight: 600; color: #1565c0; "
       "background: transparent; } QPushButton:hover { background: #eef2f5; }"
       "QPushButton:pressed { background: #dde3e8; }"));
   SpeedButton2 = MakeToolButton(RectangleBottom, "SpeedButton2", QStyle::SP_DialogSaveButton);
-  ActionShowShareSheet = new QAction(tr("Поделиться"), this);
+  ActionShowShareSheet = new QAction(this);
   ActionShowShareSheet->setObjectName("ActionShowShareSheet");
   ActionShowShareSheet->setIcon(SpeedButton2->icon());
   SpeedButton2->setDefaultAction(ActionShowShareSheet);
-  SpeedButton2->setToolTip(tr("Поделиться"));
   bottomLayout->addWidget(btnPrintDocument, 1);
   bottomLayout->addWidget(SpeedButton2);
 
@@ -226,21 +214,11 @@ void TfrmDocumentImage::BuildControls() {
   RectangleTop->raise();
   RectangleBottom->raise();
 
-  // Wait overlay over everything.
-  WaitLayout = new QWidget(this);
-  WaitLayout->setObjectName("WaitLayout");
-  auto* dim = new QFrame(WaitLayout);
-  dim->setObjectName("Rectangle1");
-  dim->setStyleSheet(QStringLiteral("QFrame#Rectangle1 { background: rgba(0, 0, 0, 51); }"));
-  auto* dimLayout = new QVBoxLayout(WaitLayout);
-  dimLayout->setContentsMargins(0, 0, 0, 0);
-  dimLayout->addWidget(dim);
-  AniIndicator1 = new TBusyIndicator(dim);
+  // Wait overlay over everything: a black veil at 20 % and the busy indicator.
+  WaitLayout = new TWaitLayout(this, 0.2);
+  WaitLayout->Veil()->setObjectName("Rectangle1");
+  AniIndicator1 = WaitLayout->Indicator();
   AniIndicator1->setObjectName("AniIndicator1");
-  AniIndicator1->setFixedSize(90, 86);
-  auto* centre = new QVBoxLayout(dim);
-  centre->addWidget(AniIndicator1, 0, Qt::AlignCenter);
-  WaitLayout->hide();
 
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ActionShowShareSheet, &QAction::triggered, this,
@@ -268,7 +246,7 @@ void TfrmDocumentImage::SpeedButton1Click() {
 
 bool TfrmDocumentImage::ActionShowShareSheetExecute() {
   if (FBitmap.isNull()) {
-    FShare->ShowError(this, tr("Нет документа для отправки."));
+    FShare->ShowError(this, UiText("Нет документа для отправки."));
     return false;
   }
   const std::optional<QString> chosen =
@@ -277,7 +255,7 @@ bool TfrmDocumentImage::ActionShowShareSheetExecute() {
   QString path = *chosen;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
   if (!FBitmap.save(path, "PNG")) {
-    FShare->ShowError(this, tr("Не удалось сохранить файл:") + QStringLiteral(" ") + path);
+    FShare->ShowError(this, UiText("Не удалось сохранить файл:") + QStringLiteral(" ") + path);
     return false;
   }
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(FBitmap);
@@ -285,9 +263,10 @@ bool TfrmDocumentImage::ActionShowShareSheetExecute() {
 }
 
 void TfrmDocumentImage::ShowWait(bool visible) {
-  WaitLayout->setGeometry(rect());
-  WaitLayout->setVisible(visible);
-  if (visible) WaitLayout->raise();
+  if (visible)
+    WaitLayout->ShowOver();
+  else
+    WaitLayout->HideAway();
 }
 
 bool TfrmDocumentImage::WaitShown() const {
@@ -365,8 +344,33 @@ void TfrmDocumentImage::PlaceBars() {
 
 void TfrmDocumentImage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  WaitLayout->setGeometry(rect());
   PlaceBars();
+}
+
+void TfrmDocumentImage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
+}
+
+void TfrmDocumentImage::RetranslateUi() {
+  setWindowTitle(UiText("Документ"));
+  // Icon-only buttons carry a short name and a tooltip.
+  const std::pair<QAbstractButton*, const char*> named[] = {
+      {SpeedButton1, "Назад"}, {btnRefreshBTDeviceList, "Найти принтеры"}};
+  for (const auto& [button, name] : named) {
+    button->setToolTip(UiText(name));
+    button->setAccessibleName(UiText(name));
+  }
+  cbBTDeviceList->setAccessibleName(UiText("Принтер"));
+  cbBTDeviceList->setToolTip(
+      UiText("Принтер: выберите из списка или введите адрес сетевого принтера"));
+  cbBTDeviceList->lineEdit()->setPlaceholderText(
+      UiText("Принтер или адрес, например 192.168.1.50"));
+  btnPrintDocument->setText(UiText("Распечатать"));
+  btnPrintDocument->setAccessibleName(btnPrintDocument->text());
+  ActionShowShareSheet->setText(UiText("Поделиться"));
+  SpeedButton2->setToolTip(ActionShowShareSheet->text());
+  SpeedButton2->setAccessibleName(ActionShowShareSheet->text());
 }
 
 bool TfrmDocumentImage::eventFilter(QObject* watched, QEvent* event) {

@@ -65,10 +65,11 @@ class TDesktopShareTarget : public IShareTarget {
 
 class TDocumentImageView;
 class TBusyIndicator;
+class TWaitLayout;
 
 // What the viewer prints with: its message boxes and where printers come from.
 struct TViewerPrinting {
-  // Message boxes; null: the toolkit's own.
+  // Message boxes; null: the app's own.
   std::unique_ptr<IMessageService> Messages;
   // Printers and time-outs; without a Bluetooth factory the Qt Bluetooth one is
   // used where the program was built with it.
@@ -101,9 +102,14 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   // Share: saves the shown document as a PNG file chosen by the user and puts it
   // on the clipboard. Returns true when the file was written.
   bool ActionShowShareSheetExecute();
-  // Shows or hides the wait overlay that covers the controls.
+  // Shows or hides the wait overlay. While it is up no control of the window
+  // can be reached by mouse or keyboard.
   void ShowWait(bool visible) override;
   bool WaitShown() const;
+
+  // Sets every text the window shows from the applied language pack; runs again
+  // whenever the language changes.
+  void RetranslateUi();
 
   // Run after showing once the location permission is granted: enables
   // Bluetooth and fills the printer list with the paired devices and the USB
@@ -124,6 +130,7 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -160,7 +167,7 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   QPushButton* btnPrintDocument = nullptr;
   QToolButton* SpeedButton2 = nullptr;
   QAction* ActionShowShareSheet = nullptr;
-  QWidget* WaitLayout = nullptr;
+  TWaitLayout* WaitLayout = nullptr;
   TBusyIndicator* AniIndicator1 = nullptr;
 };
 

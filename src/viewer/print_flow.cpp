@@ -1,6 +1,6 @@
 #include "viewer/print_flow.h"
 
-#include "app/translate.h"
+#include "lang/translate.h"
 #include "log/log_writer.h"
 
 namespace fiscora {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/translate.h"
+#include "lang/translate.h"
 
 namespace fiscora {
 

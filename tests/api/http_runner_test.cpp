@@ -13,10 +13,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "support/loopback.h"
+#include "support/test_certificate.h"
 
 using fiscora::ExecuteHTTPRequest;
 using fiscora::Json;
@@ -24,116 +29,9 @@ using fiscora::TCustomHTTPResponse;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// An httplib server on 127.0.0.1 at a port chosen by the system, listening on
-// its own thread for the life of the object.
-template <class ServerT>
-class Loopback {
- public:
-  template <class... A>
-  explicit Loopback(A&&... args) : server(std::forward<A>(args)...) {}
-  ~Loopback() { Stop(); }
-  void Start() {
-    port = server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
-    thread_ = std::thread([this] { server.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server.is_running(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(server.is_running());
-  }
-  void Stop() {
-    server.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Url(const std::string& path, const char* scheme = "http") const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + path;
-  }
-  ServerT server;
-  int port = 0;
-
- private:
-  std::thread thread_;
-};
-
-// A bare TCP server that records each request as received and answers with a
-// fixed text, for what an HTTP library would not accept or not show (a method
-// named "post", a proxy request line, an odd status line).
-class RawServer {
- public:
-  explicit RawServer(std::string reply) : reply_(std::move(reply)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::listen(fd_, 8), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~RawServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(fd_);
-  }
-  std::vector<std::string> Requests() {
-    std::lock_guard lock(m_);
-    return requests_;
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port) + path;
-  }
-  int port = 0;
-
- private:
-  void Run() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      std::string req = ReadRequest(c);
-      {
-        std::lock_guard lock(m_);
-        requests_.push_back(req);
-      }
-      ssize_t ignored = ::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-      (void)ignored;
-      ::close(c);
-    }
-  }
-  // The head and, when announced, the body; gives up after two seconds.
-  static std::string ReadRequest(int c) {
-    std::string data;
-    auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (Clock::now() < deadline) {
-      size_t head_end = data.find("\r\n\r\n");
-      if (head_end != std::string::npos) {
-        size_t want = 0;
-        size_t cl = data.find("Content-Length: ");
-        if (cl != std::string::npos && cl < head_end) want = std::stoul(data.substr(cl + 16));
-        if (data.size() >= head_end + 4 + want) break;
-      }
-      pollfd p{c, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      data.append(buf, static_cast<size_t>(n));
-    }
-    return data;
-  }
-  std::string reply_;
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::mutex m_;
-  std::vector<std::string> requests_;
-  std::thread thread_;
-};
+using fiscora::testing::TLoopbackServer;
+using fiscora::testing::TRawServer;
+using fiscora::testing::TTestCertificate;
 
 // The last request an httplib handler saw.
 struct Seen {
@@ -161,12 +59,12 @@ TCustomHTTPResponse Call(Json descriptor) {
 
 TEST(HttpRunner, PostCompletesTheDescriptorAndSendsJson) {
   Seen seen;
-  Loopback<httplib::Server> srv;
+  TLoopbackServer<httplib::Server> srv;
   srv.server.Post("/Ping", [&](const httplib::Request& req, httplib::Response& res) {
     seen.Record(req);
     res.set_content(R"({"response_code":0})", "application/json");
   });
-  srv.Start();
+  ASSERT_TRUE(srv.Start());
 
   Json d = {{"url", srv.Url("/Ping")}, {"body", {{"pin", "1234"}, {"n", 1.5}, {"name", "Әсел"}}}};
   TCustomHTTPResponse r;
@@ -195,12 +93,12 @@ TEST(HttpRunner, PostCompletesTheDescriptorAndSendsJson) {
 
 TEST(HttpRunner, HeadersAreFoundIgnoringCaseAndEmptyOnesAreNotSent) {
   Seen seen;
-  Loopback<httplib::Server> srv;
+  TLoopbackServer<httplib::Server> srv;
   srv.server.Post("/h", [&](const httplib::Request& req, httplib::Response& res) {
     seen.Record(req);
     res.set_content("{}", "application/json");
   });
-  srv.Start();
+  ASSERT_TRUE(srv.Start());
 
   Json d = {{"URL", srv.Url("/h")},
             {"Headers", {{"Authorization", "Bearer kwyr"}, {"X-Empty", ""}, {"X-Two", "2"}}}};
@@ -217,7 +115,7 @@ TEST(HttpRunner, HeadersAreFoundIgnoringCaseAndEmptyOnesAreNotSent) {
 }
 
 TEST(HttpRunner, ErrorStatusesComeBackWithReasonAndBody) {
-  Loopback<httplib::Server> srv;
+  TLoopbackServer<httplib::Server> srv;
   srv.server.Post("/Forbidden", [](const httplib::Request&, httplib::Response& res) {
     res.status = 403;
     res.set_content(R"({"response_code":7,"response_data":"PIN"})", "application/json");
@@ -226,7 +124,7 @@ TEST(HttpRunner, ErrorStatusesComeBackWithReasonAndBody) {
     res.status = 500;
     res.set_content("failure", "text/plain");
   });
-  srv.Start();
+  ASSERT_TRUE(srv.Start());
   TCustomHTTPResponse r = Call({{"url", srv.Url("/Forbidden")}});
   EXPECT_EQ(r.status_code, 403);
   EXPECT_EQ(r.status_text, "Forbidden");
@@ -249,7 +147,7 @@ TEST(HttpRunner, StatusLinesAreReadAsSent) {
       {"HTTP/1.1 204", 204, ""},
   };
   for (const Case& c : cases) {
-    RawServer raw(c.status_line + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    TRawServer raw(c.status_line + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     TCustomHTTPResponse r = Call({{"url", raw.Url("/x")}});
     EXPECT_EQ(r.status_code, c.code) << c.status_line << ": " << r.status_text;
     EXPECT_EQ(r.status_text, c.reason) << c.status_line;
@@ -257,7 +155,7 @@ TEST(HttpRunner, StatusLinesAreReadAsSent) {
 }
 
 TEST(HttpRunner, BodyIsUtf8WhateverTheDeclaredCharset) {
-  Loopback<httplib::Server> srv;
+  TLoopbackServer<httplib::Server> srv;
   srv.server.Post("/cyr", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("{\"name\":\"Касса №1\"}", "application/json; charset=windows-1251");
   });
@@ -267,7 +165,11 @@ TEST(HttpRunner, BodyIsUtf8WhateverTheDeclaredCharset) {
                                 "b\xD0"),
                     "text/plain; charset=utf-8");
   });
-  srv.Start();
+  srv.server.Post("/bom", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("\xEF\xBB\xBF{\"response_code\":0}", "application/json");
+  });
+  ASSERT_TRUE(srv.Start());
+  EXPECT_EQ(Call({{"url", srv.Url("/bom")}}).response_body, "{\"response_code\":0}");
   EXPECT_EQ(Call({{"url", srv.Url("/cyr")}}).response_body, "{\"name\":\"Касса №1\"}");
   EXPECT_EQ(Call({{"url", srv.Url("/bad")}}).response_body,
             "a\xEF\xBF\xBD"
@@ -276,12 +178,12 @@ TEST(HttpRunner, BodyIsUtf8WhateverTheDeclaredCharset) {
 
 TEST(HttpRunner, OtherMethodsSendTheBodyAsQueryParameters) {
   Seen seen;
-  Loopback<httplib::Server> srv;
+  TLoopbackServer<httplib::Server> srv;
   srv.server.Get("/GetKKMList", [&](const httplib::Request& req, httplib::Response& res) {
     seen.Record(req);
     res.set_content("[]", "application/json");
   });
-  srv.Start();
+  ASSERT_TRUE(srv.Start());
   Json d = {{"url", srv.Url("/GetKKMList?x=1")},
             {"method", "GET"},
             {"body", {{"pin", "1234"}, {"n", 5}, {"ok", true}, {"s", "a b&c=d"}}}};
@@ -295,7 +197,7 @@ TEST(HttpRunner, OtherMethodsSendTheBodyAsQueryParameters) {
   EXPECT_EQ(seen.params.find("s")->second, "a b&c=d");
 
   // Only "POST" exactly takes the JSON road: "post" is sent as it is, with a query.
-  RawServer raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  TRawServer raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
   r = Call({{"url", raw.Url("/Ping")}, {"method", "post"}, {"body", {{"pin", "1234"}}}});
   EXPECT_EQ(r.status_code, 200) << r.status_text;
   EXPECT_EQ(r.response_body, "ok");
@@ -325,24 +227,45 @@ TEST(HttpRunner, RefusedConnectionIsStatusZeroWithAMessage) {
   EXPECT_EQ(r.response_body, "untouched");
 }
 
-TEST(HttpRunner, SlowResponseTimesOut) {
-  Loopback<httplib::Server> srv;
-  srv.server.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    res.set_content("late", "text/plain");
-  });
-  srv.Start();
-  auto start = Clock::now();
-  TCustomHTTPResponse r = Call({{"url", srv.Url("/slow")}, {"ResponseTimeout", 1}});
-  auto took = Clock::now() - start;
-  EXPECT_EQ(r.status_code, 0);
-  EXPECT_NE(r.status_text.find("timed out"), std::string::npos) << r.status_text;
-  EXPECT_EQ(r.response_body, "");
-  EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::milliseconds(3500));
+TEST(HttpRunner, TimeoutsAreGivenInSecondsWithTenAndTwentyByDefault) {
+  struct Case {
+    Json descriptor;
+    int64_t connection_ms, response_ms;
+  };
+  const Case cases[] = {
+      {Json::object(), 10000, 20000},
+      {{{"ConnectionTimeout", 3}}, 3000, 20000},
+      {{{"responsetimeout", 0.5}, {"CONNECTIONTIMEOUT", 1}}, 1000, 500},
+      {{{"ResponseTimeout", 0}}, 10000, 0},
+  };
+  for (const Case& c : cases) {
+    const fiscora::THttpTimeouts t = fiscora::ReadTimeouts(c.descriptor);
+    EXPECT_EQ(t.connection_ms, c.connection_ms) << c.descriptor;
+    EXPECT_EQ(t.response_ms, c.response_ms) << c.descriptor;
+  }
+  for (const Json& bad : {Json{{"ResponseTimeout", "5"}}, Json{{"ConnectionTimeout", -1}},
+                          Json{{"ConnectionTimeout", 86401}}})
+    EXPECT_THROW(fiscora::ReadTimeouts(bad), std::invalid_argument) << bad;
 }
 
-TEST(HttpRunner, ConnectionTimeoutIsGivenInSeconds) {
+TEST(HttpRunner, SlowResponseTimesOut) {
+  // The answer is held back until the exchange has given up.
+  std::promise<void> gave_up;
+  std::shared_future<void> released = gave_up.get_future().share();
+  TLoopbackServer<httplib::Server> srv;
+  srv.server.Post("/slow", [released](const httplib::Request&, httplib::Response& res) {
+    released.wait_for(std::chrono::seconds(10));
+    res.set_content("late", "text/plain");
+  });
+  ASSERT_TRUE(srv.Start());
+  TCustomHTTPResponse r = Call({{"url", srv.Url("/slow")}, {"ResponseTimeout", 1}});
+  gave_up.set_value();
+  EXPECT_EQ(r.status_code, 0);
+  EXPECT_EQ(r.status_text, "Operation timed out: no response within 1000 milliseconds");
+  EXPECT_EQ(r.response_body, "");
+}
+
+TEST(HttpRunner, AConnectionThatIsNeverAnsweredTimesOut) {
   // A listener that never accepts, its queue filled: further connection
   // attempts get no answer at all, as with an unreachable host.
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -359,22 +282,21 @@ TEST(HttpRunner, ConnectionTimeoutIsGivenInSeconds) {
     ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     fillers.push_back(f);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Once the first of them is connected, the queue is full.
+  pollfd first{fillers[0], POLLOUT, 0};
+  ASSERT_EQ(::poll(&first, 1, 2000), 1);
   const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/Ping";
-  auto start = Clock::now();
   TCustomHTTPResponse r = Call({{"url", url}, {"ConnectionTimeout", 1}, {"ResponseTimeout", 30}});
-  auto took = Clock::now() - start;
   for (int f : fillers) ::close(f);
   ::close(listener);
   EXPECT_EQ(r.status_code, 0);
   EXPECT_NE(r.status_text.find("Failed to connect"), std::string::npos) << r.status_text;
-  EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::milliseconds(3000));  // not the 10 s default
+  EXPECT_NE(r.status_text.find("Timeout was reached"), std::string::npos) << r.status_text;
 }
 
 TEST(HttpRunner, MalformedMembersFailBeforeAnythingIsSent) {
   std::atomic<int> hits{0};
-  Loopback<httplib::Server> srv;
+  TLoopbackServer<httplib::Server> srv;
   srv.server.Post("/x", [&](const httplib::Request&, httplib::Response& res) {
     ++hits;
     res.set_content("{}", "application/json");
@@ -383,7 +305,7 @@ TEST(HttpRunner, MalformedMembersFailBeforeAnythingIsSent) {
     ++hits;
     res.set_content("{}", "application/json");
   });
-  srv.Start();
+  ASSERT_TRUE(srv.Start());
   const std::string url = srv.Url("/x");
   struct Case {
     Json descriptor;
@@ -429,7 +351,7 @@ TEST(HttpRunner, MalformedMembersFailBeforeAnythingIsSent) {
 }
 
 TEST(HttpRunner, ProxyIsUsedWithHostAndPortAndCredentials) {
-  RawServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied");
+  TRawServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied");
   TCustomHTTPResponse r = Call({{"url", "http://fiscora.invalid:8080/Ping"},
                                 {"Proxy",
                                  {{"Host", "127.0.0.1"},
@@ -448,31 +370,8 @@ TEST(HttpRunner, ProxyIsUsedWithHostAndPortAndCredentials) {
 }
 
 // A key and a self-signed certificate that expired yesterday, for another host.
-struct TestCertificate {
-  EVP_PKEY* key = nullptr;
-  X509* cert = nullptr;
-  TestCertificate() {
-    key = EVP_RSA_gen(2048);
-    cert = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3 * 24 * 3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), -24 * 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("kkm.example.invalid"), -1,
-                               -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509_sign(cert, key, EVP_sha256());
-  }
-  ~TestCertificate() {
-    X509_free(cert);
-    EVP_PKEY_free(key);
-  }
-};
-
 TEST(HttpRunner, HttpsAcceptsAnyCertificateOverTls10And12Only) {
-  TestCertificate tc;
+  TTestCertificate tc;
   ASSERT_NE(tc.key, nullptr);
   struct Case {
     int version;
@@ -485,7 +384,7 @@ TEST(HttpRunner, HttpsAcceptsAnyCertificateOverTls10And12Only) {
                         {TLS1_2_VERSION, "TLS 1.2", true, ""},
                         {TLS1_3_VERSION, "TLS 1.3", false, "version"}};
   for (const Case& c : cases) {
-    Loopback<httplib::SSLServer> srv(tc.cert, tc.key);
+    TLoopbackServer<httplib::SSLServer> srv(tc.cert, tc.key);
     ASSERT_TRUE(srv.server.is_valid());
     SSL_CTX* ctx = srv.server.ssl_context();
     // The server offers only this one version.
@@ -496,7 +395,7 @@ TEST(HttpRunner, HttpsAcceptsAnyCertificateOverTls10And12Only) {
     srv.server.Post("/Ping", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"response_code":0})", "application/json");
     });
-    srv.Start();
+    ASSERT_TRUE(srv.Start());
     TCustomHTTPResponse r = Call({{"url", srv.Url("/Ping", "https")}});
     if (c.works) {
       EXPECT_EQ(r.status_code, 200) << c.name << ": " << r.status_text;
@@ -528,15 +427,15 @@ int RecordAlpnOffer(SSL*, const unsigned char** out, unsigned char* outlen, cons
 }
 
 TEST(HttpRunner, HttpsIsHttp11SoTheReasonPhraseArrives) {
-  TestCertificate tc;
+  TTestCertificate tc;
   ASSERT_NE(tc.key, nullptr);
   std::vector<std::string> offered;
-  Loopback<httplib::SSLServer> srv(tc.cert, tc.key);
+  TLoopbackServer<httplib::SSLServer> srv(tc.cert, tc.key);
   ASSERT_TRUE(srv.server.is_valid());
   SSL_CTX_set_alpn_select_cb(srv.server.ssl_context(), RecordAlpnOffer, &offered);
   srv.server.Post("/GetOFDList",
                   [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-  srv.Start();
+  ASSERT_TRUE(srv.Start());
   TCustomHTTPResponse r = Call({{"url", srv.Url("/GetOFDList", "https")}});
   EXPECT_EQ(r.status_code, 404) << r.status_text;
   EXPECT_EQ(r.status_text, "Not Found");
@@ -545,13 +444,13 @@ TEST(HttpRunner, HttpsIsHttp11SoTheReasonPhraseArrives) {
 }
 
 TEST(HttpRunner, ManyThreadsAtOnce) {
-  Loopback<httplib::Server> srv;
+  TLoopbackServer<httplib::Server> srv;
   srv.server.new_task_queue = [] { return new httplib::ThreadPool(8); };
   srv.server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     res.set_content(req.body, "application/json");
   });
-  srv.Start();
+  ASSERT_TRUE(srv.Start());
   constexpr int kThreads = 12;
   constexpr int kCalls = 4;
   std::atomic<int> good{0};

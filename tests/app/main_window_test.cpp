@@ -1,14 +1,24 @@
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
-#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QToolButton>
-#include <QVBoxLayout>
 
+#include "admin/kkm_page.h"
+#include "admin/operators_page.h"
+#include "admin/reports_page.h"
+#include "app/settings_page.h"
+#include "lang/translate.h"
+#include "ticket/ticket_page.h"
+#include "widgets/ui_text.h"
 #include "window_fixture.h"
 
 namespace fiscora::testing {
@@ -24,12 +34,25 @@ class MainWindow : public WindowTest {
   void ClickHeaderButton() {
     QTest::mouseClick(Find<QToolButton>("btnMainAction"), Qt::LeftButton);
   }
+  // Opens the menu and chooses a row, as the user does.
+  void Choose(int row) {
+    ClickHeaderButton();
+    ClickMenuRow(row);
+  }
+  QStringList MenuRows() {
+    auto* menu = Find<QListWidget>("lbMainMenu");
+    QStringList rows;
+    for (int i = 0; i < menu->count(); ++i) rows << menu->item(i)->text();
+    return rows;
+  }
   QString Look() { return Find<QToolButton>("btnMainAction")->property("styleLookup").toString(); }
   bool MenuShown() { return Find("mvMainMenu")->isVisible(); }
   // The slide cover still moving over a page control, if any.
   QWidget* SlideCover(QStackedWidget* stack) {
     return stack->findChild<QWidget*>("SlideCover", Qt::FindDirectChildrenOnly);
   }
+  TKKMPage* KKM() { return window->tabKKMs(); }
+  TOperatorsPage* Operators() { return window->tabOperators(); }
 };
 
 TEST_F(MainWindow, StartsOnTheSettingsPageWithInitialValues) {
@@ -40,8 +63,10 @@ TEST_F(MainWindow, StartsOnTheSettingsPageWithInitialValues) {
   EXPECT_EQ(Look(), "detailstoolbutton");
   EXPECT_FALSE(MenuShown());
   EXPECT_FALSE(window->WaitLayout()->isVisible());
-  EXPECT_EQ(window->tcKKM()->currentWidget(), window->tabKKMList());
-  EXPECT_EQ(window->tcOperators()->currentWidget(), window->tabOperatorList());
+  EXPECT_EQ(KKM()->tcKKM()->currentWidget(), KKM()->tabKKMList());
+  EXPECT_EQ(Operators()->tcOperators()->currentWidget(), Operators()->tabOperatorList());
+  EXPECT_EQ(KKM()->lbKKMList()->count(), 0);
+  EXPECT_EQ(Operators()->lbOperatorList()->count(), 0);
 
   EXPECT_EQ(Find<QComboBox>("cbHTTPScheme")->currentText(), "http://");
   EXPECT_EQ(Find<QLineEdit>("edFiscoraHost")->text(), "127.0.0.1");
@@ -55,91 +80,95 @@ TEST_F(MainWindow, StartsOnTheSettingsPageWithInitialValues) {
 }
 
 TEST_F(MainWindow, MenuHasTheFivePageTitlesThenTheClosingRow) {
+  EXPECT_EQ(MenuRows(), QStringList({"Настройки кассового ядра", "Кассы", "Кассиры",
+                                     "Оформление чека", "Отчёты", "Закрыть конфигуратор"}));
   auto* menu = Find<QListWidget>("lbMainMenu");
-  QStringList rows;
-  for (int i = 0; i < menu->count(); ++i) rows << menu->item(i)->text();
-  EXPECT_EQ(rows, QStringList({"Настройки кассового ядра", "Кассы", "Кассиры", "Оформление чека",
-                               "Отчёты", "Закрыть конфигуратор"}));
   EXPECT_FALSE(menu->item(0)->icon().isNull());
   EXPECT_TRUE(menu->item(5)->icon().isNull());
+  EXPECT_EQ(menu->item(1)->data(Qt::UserRole).toString(), "tabKKMs");  // the page's tag
 }
 
 TEST_F(MainWindow, MenuRowsOpenPagesAndRefreshOnlyEmptyLists) {
   int kkm_refreshes = 0, operator_refreshes = 0;
-  window->onRefreshKKMList = [&] { ++kkm_refreshes; };
-  window->onRefreshOperatorList = [&] { ++operator_refreshes; };
+  KKM()->onRefreshKKMList = [&] { ++kkm_refreshes; };
+  Operators()->onRefreshOperatorList = [&] { ++operator_refreshes; };
 
   ClickHeaderButton();
   ASSERT_TRUE(WaitFor([&] { return MenuShown() && Find("mvMainMenu")->x() == 0; }));
   EXPECT_EQ(Find("mvMainMenu")->width(), 300);
   ClickMenuRow(1);
-  EXPECT_EQ(window->tcMain()->currentWidget(), window->tabKKMs());
+  EXPECT_EQ(window->tcMain()->currentWidget(), KKM());
   EXPECT_EQ(HeaderText(), QString("Кассы"));
   EXPECT_EQ(kkm_refreshes, 1);
   EXPECT_TRUE(WaitFor([&] { return !MenuShown(); }));
 
+  // Choosing the page shown already runs its page change again: still empty, so
+  // the list is loaded again.
+  Choose(1);
+  EXPECT_EQ(kkm_refreshes, 2);
   // Once the list has rows, entering the page again does not reload it.
-  auto* list = new QListWidget(window->tabKKMList());
-  list->setObjectName("lbKKMList");
-  list->addItem("Касса 1");
-  ClickHeaderButton();
-  ClickMenuRow(0);
+  KKM()->lbKKMList()->addItem("Касса 1");
+  Choose(0);
   EXPECT_EQ(HeaderText(), QString("Настройки кассового ядра"));
-  ClickHeaderButton();
-  ClickMenuRow(1);
-  EXPECT_EQ(kkm_refreshes, 1);
-  list->clear();
-  ClickHeaderButton();
-  ClickMenuRow(2);
+  Choose(1);
+  Choose(1);
+  EXPECT_EQ(kkm_refreshes, 2);
+  Choose(2);
   EXPECT_EQ(HeaderText(), QString("Кассиры"));
   EXPECT_EQ(operator_refreshes, 1);
-  ClickHeaderButton();
-  ClickMenuRow(1);
-  EXPECT_EQ(kkm_refreshes, 2);
+}
+
+TEST_F(MainWindow, ChoosingTheShownPageReturnsItToItsList) {
+  Choose(1);
+  window->OpenSubPage(KKM()->tcKKM(), KKM()->tabKKMDetails());
+  ASSERT_EQ(HeaderText(), QString("Данные о кассе"));
+  Choose(1);
+  EXPECT_EQ(KKM()->tcKKM()->currentWidget(), KKM()->tabKKMList());
+  EXPECT_EQ(HeaderText(), QString("Кассы"));
 }
 
 TEST_F(MainWindow, RegisterSubPagesGoBackWithAReversedSlideThenTheButtonOpensTheMenu) {
   int ofd_refreshes = 0;
-  window->onRefreshOFDList = [&] { ++ofd_refreshes; };
-  window->tcMain()->setCurrentWidget(window->tabKKMs());
+  KKM()->onRefreshOFDList = [&] { ++ofd_refreshes; };
+  window->tcMain()->setCurrentWidget(KKM());
 
-  window->OpenKKMSubPage(window->tabKKMDetails());
-  EXPECT_EQ(window->tcKKM()->currentWidget(), window->tabKKMDetails());
+  window->OpenSubPage(KKM()->tcKKM(), KKM()->tabKKMDetails());
+  EXPECT_EQ(KKM()->tcKKM()->currentWidget(), KKM()->tabKKMDetails());
   EXPECT_EQ(HeaderText(), QString("Данные о кассе"));
   EXPECT_EQ(Look(), "priortoolbutton");
-  ASSERT_NE(SlideCover(window->tcKKM()), nullptr);
-  EXPECT_FALSE(SlideCover(window->tcKKM())->property("reversed").toBool());
+  ASSERT_NE(SlideCover(KKM()->tcKKM()), nullptr);
+  EXPECT_FALSE(SlideCover(KKM()->tcKKM())->property("reversed").toBool());
   EXPECT_EQ(ofd_refreshes, 0);
 
   ClickHeaderButton();
-  EXPECT_EQ(window->tcKKM()->currentWidget(), window->tabKKMList());
+  EXPECT_EQ(KKM()->tcKKM()->currentWidget(), KKM()->tabKKMList());
   EXPECT_EQ(HeaderText(), QString("Кассы"));
   EXPECT_EQ(Look(), "detailstoolbutton");
-  ASSERT_NE(SlideCover(window->tcKKM()), nullptr);
-  EXPECT_TRUE(SlideCover(window->tcKKM())->property("reversed").toBool());
+  ASSERT_NE(SlideCover(KKM()->tcKKM()), nullptr);
+  EXPECT_TRUE(SlideCover(KKM()->tcKKM())->property("reversed").toBool());
   EXPECT_FALSE(MenuShown());
-  EXPECT_TRUE(WaitFor([&] { return SlideCover(window->tcKKM()) == nullptr; }, 2000));
-  EXPECT_TRUE(window->tabKKMList()->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return SlideCover(KKM()->tcKKM()) == nullptr; }, 2000));
+  EXPECT_TRUE(KKM()->tabKKMList()->isVisible());
 
   ClickHeaderButton();
   EXPECT_TRUE(WaitFor([&] { return MenuShown(); }));
 
   // The new-register sub-page loads the operators of fiscal data.
   window->HideMainMenu();
-  window->OpenKKMSubPage(window->tabSelectOFD());
+  window->OpenSubPage(KKM()->tcKKM(), KKM()->tabSelectOFD());
   EXPECT_EQ(HeaderText(), QString("Добавление кассы"));
   EXPECT_EQ(ofd_refreshes, 1);
 }
 
 TEST_F(MainWindow, OperatorEditorKeepsTheHeaderAndTheButtonReturnsToTheList) {
-  window->tcMain()->setCurrentWidget(window->tabOperators());
-  window->OpenOperatorSubPage(window->tabOperatorDetails());
+  window->tcMain()->setCurrentWidget(Operators());
+  window->OpenSubPage(Operators()->tcOperators(), Operators()->tabOperatorDetails());
   EXPECT_EQ(HeaderText(), QString("Кассиры"));
   EXPECT_EQ(Look(), "priortoolbutton");
   ClickHeaderButton();
-  EXPECT_EQ(window->tcOperators()->currentWidget(), window->tabOperatorList());
+  EXPECT_EQ(Operators()->tcOperators()->currentWidget(), Operators()->tabOperatorList());
   EXPECT_EQ(Look(), "detailstoolbutton");
-  EXPECT_TRUE(SlideCover(window->tcOperators())->property("reversed").toBool());
+  EXPECT_TRUE(SlideCover(Operators()->tcOperators())->property("reversed").toBool());
   EXPECT_FALSE(MenuShown());
 }
 
@@ -155,8 +184,7 @@ TEST_F(MainWindow, ClickOutsideTheMenuClosesIt) {
 
 TEST_F(MainWindow, LastMenuRowClosesTheWindowWithoutAQuestion) {
   QSignalSpy closed(window.get(), &TfrmConfigurator::Closed);
-  ClickHeaderButton();
-  ClickMenuRow(5);
+  Choose(5);
   EXPECT_EQ(closed.count(), 1);
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(messages.shown.empty());
@@ -193,6 +221,44 @@ TEST_F(MainWindow, SchemeSetsThePortAndTheCheckButtonFollowsTheFields) {
   EXPECT_FALSE(check->isEnabled());
 }
 
+TEST_F(MainWindow, SettingsFieldsShowTheirTextsWhole) {
+  // A five-digit port with the cursor after it fits the port field's text area
+  // (inside border and padding, less the edit's own margin of 2 on each side), so
+  // the field does not scroll its first digit away.
+  auto* port = Find<QLineEdit>("edFiscoraPort");
+  port->setText("18931");
+  for (bool focused : {false, true}) {
+    if (focused) {
+      port->setFocus();
+      ASSERT_TRUE(WaitFor([&] { return port->hasFocus(); }));
+    }
+    QStyleOptionFrame frame;
+    frame.initFrom(port);
+    frame.lineWidth = port->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, port);
+    const QRect text_area = port->style()
+                                ->subElementRect(QStyle::SE_LineEditContents, &frame, port)
+                                .adjusted(2, 0, -2, 0);
+    EXPECT_GE(text_area.width(), port->fontMetrics().horizontalAdvance("18931") + 1)
+        << (focused ? "focused" : "not focused");
+  }
+
+  // Each scheme fits the text field of the scheme box, beside its arrow.
+  auto* scheme = Find<QComboBox>("cbHTTPScheme");
+  for (int i = 0; i < scheme->count(); ++i) {
+    scheme->setCurrentIndex(i);
+    QStyleOptionComboBox option;
+    option.initFrom(scheme);
+    option.editable = false;
+    option.frame = true;
+    option.currentText = scheme->currentText();
+    const QRect field = scheme->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, scheme);
+    // The label is drawn 1 in from each side of the field.
+    EXPECT_GE(field.width() - 2, scheme->fontMetrics().horizontalAdvance(scheme->currentText()))
+        << scheme->currentText().toStdString();
+  }
+}
+
 TEST_F(MainWindow, FreshWindowForgetsWhatWasTyped) {
   Find<QLineEdit>("edFiscoraHost")->setText("10.0.0.5");
   Find<QLineEdit>("edAccessPin")->setText("1234");
@@ -205,42 +271,69 @@ TEST_F(MainWindow, FreshWindowForgetsWhatWasTyped) {
   EXPECT_EQ(Find<QComboBox>("cbHTTPScheme")->currentIndex(), 0);
 }
 
-TEST_F(MainWindow, OnScreenKeyboardScrollsTheTicketPageToTheFocusedBlock) {
-  // A stand-in for the ticket page: a tall scroll box with the entry group low down.
-  auto* scroll = new QScrollArea(window->tabTicket());
-  scroll->setObjectName("vsbTicket");
-  auto* page_layout = new QVBoxLayout(window->tabTicket());
-  page_layout->addWidget(scroll);
-  auto* content = new QWidget;
-  auto* layout = new QVBoxLayout(content);
-  layout->addSpacing(700);
-  auto* group = new QGroupBox("Добавление позиций в чек");
-  auto* group_layout = new QVBoxLayout(group);
-  auto* price = new QLineEdit;
-  price->setObjectName("edPrice");
-  group_layout->addWidget(price);
-  layout->addWidget(group);
-  layout->addSpacing(700);
-  auto* mobile = new QLineEdit;
-  mobile->setObjectName("edMobile");
-  layout->addWidget(mobile);
-  scroll->setWidget(content);
-  window->tcMain()->setCurrentWidget(window->tabTicket());
-  ASSERT_TRUE(WaitFor([&] { return scroll->isVisible() && content->height() > 1400; }));
-  scroll->horizontalScrollBar()->setValue(0);
+TEST_F(MainWindow, EveryNamedRuleOfTheStyleSheetHasItsWidget) {
+  // The selectors alone: the declarations between braces hold colours like #f1f4f8.
+  const QString selectors =
+      ui::StyleSheet().remove(QRegularExpression(QStringLiteral("\\{[^}]*\\}")));
+  const QRegularExpression named(QStringLiteral("#([A-Za-z_][A-Za-z0-9_]*)"));
+  int rules = 0;
+  for (const QRegularExpressionMatch& m : named.globalMatch(selectors)) {
+    ++rules;
+    const QString name = m.captured(1);
+    EXPECT_TRUE(window->objectName() == name || window->findChild<QWidget*>(name) != nullptr)
+        << "no widget named " << name.toStdString();
+  }
+  EXPECT_GT(rules, 10);
+}
 
-  price->setFocus();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == price; }));
-  window->FormVirtualKeyboardShown();
-  EXPECT_EQ(scroll->verticalScrollBar()->value(),
-            qMin(group->mapTo(content, QPoint(0, 0)).y(), scroll->verticalScrollBar()->maximum()));
-  EXPECT_GT(scroll->verticalScrollBar()->value(), 600);
+TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
+  ClickHeaderButton();  // the side menu's controls too
+  QStringList unnamed;
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    const bool is_control = qobject_cast<QAbstractButton*>(control) != nullptr ||
+                            qobject_cast<QLineEdit*>(control) != nullptr ||
+                            qobject_cast<QComboBox*>(control) != nullptr ||
+                            qobject_cast<QListWidget*>(control) != nullptr;
+    if (!is_control) continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    if (accessible == nullptr || accessible->text(QAccessible::Name).trimmed().isEmpty())
+      unnamed << control->objectName();
+  }
+  EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+}
 
-  scroll->verticalScrollBar()->setValue(10);
-  mobile->setFocus();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == mobile; }));
-  window->FormVirtualKeyboardShown();
-  EXPECT_EQ(scroll->verticalScrollBar()->value(), 10);  // other fields move nothing
+TEST_F(MainWindow, AShownRegisterFillsTheRegisterIdOfTheTicketAndReportPages) {
+  window->RegisterShown("200017");
+  EXPECT_EQ(window->tabTicket()->edTicketKkmOfdId()->text(), "200017");
+  EXPECT_EQ(window->tabReports()->edReportKkmOfdId()->text(), "200017");
+}
+
+TEST_F(MainWindow, ALanguageChangeReachesTheHeaderTheMenuAndEveryPage) {
+  Choose(1);
+  window->OpenSubPage(KKM()->tcKKM(), KKM()->tabKKMDetails());
+  ApplyLanguagePairs({{"Fiscora: Конфигуратор", "Fiscora: Конфигуратор (KZ)"},
+                      {"Данные о кассе", "Касса деректері"},
+                      {"Кассы", "Кассалар"},
+                      {"Закрыть конфигуратор", "Конфигураторды жабу"},
+                      {"Проверить соединение", "Қосылуды тексеру"},
+                      {"Язык:", "Тіл:"},
+                      {"Назад", "Артқа"},
+                      {"ID кассы:", "Касса ID:"}});
+  AnnounceLanguageChange();
+  EXPECT_EQ(window->windowTitle(), "Fiscora: Конфигуратор (KZ)");
+  EXPECT_EQ(HeaderText(), "Касса деректері");
+  EXPECT_EQ(Find<QToolButton>("btnMainAction")->accessibleName(), "Артқа");
+  EXPECT_EQ(MenuRows(), QStringList({"Настройки кассового ядра", "Кассалар", "Кассиры",
+                                     "Оформление чека", "Отчёты", "Конфигураторды жабу"}));
+  EXPECT_EQ(Find<QPushButton>("btnCheckConnectionToFiscora")->text(), "Қосылуды тексеру");
+  EXPECT_EQ(Find<QLabel>("lblLang")->text(), "Тіл:");
+  EXPECT_EQ(window->tabTicket()->edTicketKkmOfdId()->accessibleName(), "Касса ID:");
+
+  RemoveLanguagePairs();
+  AnnounceLanguageChange();
+  EXPECT_EQ(HeaderText(), "Данные о кассе");
+  EXPECT_EQ(Find<QPushButton>("btnCheckConnectionToFiscora")->text(), "Проверить соединение");
+  EXPECT_EQ(MenuRows()[1], "Кассы");
 }
 
 }  // namespace

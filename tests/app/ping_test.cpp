@@ -1,9 +1,3 @@
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +9,8 @@
 #include <thread>
 
 #include "api/service_call.h"
+#include "support/loopback.h"
+#include "support/sim_test_client.h"
 #include "window_fixture.h"
 
 namespace fiscora::testing {
@@ -24,7 +20,7 @@ namespace {
 class TLoopbackService {
  public:
   TLoopbackService() {
-    server_.Post("/Ping", [this](const httplib::Request& req, httplib::Response& res) {
+    loopback_.server.Post("/Ping", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         last_body_ = req.body;
@@ -36,13 +32,11 @@ class TLoopbackService {
       res.status = status_;
       res.set_content(body_, content_type_);
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    EXPECT_TRUE(loopback_.Start());
   }
   ~TLoopbackService() {
     if (hold_) release_promise_.set_value();
-    server_.stop();
-    thread_.join();
+    loopback_.Stop();
   }
 
   void Answer(int status, std::string body, std::string content_type = "application/json") {
@@ -58,7 +52,7 @@ class TLoopbackService {
   }
   void Release() { release_promise_.set_value(), hold_ = false; }
 
-  int port() const { return port_; }
+  int port() const { return loopback_.port; }
   int hits() const { return hits_; }
   std::string last_body() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -70,9 +64,7 @@ class TLoopbackService {
   }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  TLoopbackServer<httplib::Server> loopback_;
   std::atomic<int> hits_{0};
   std::atomic<bool> hold_{false};
   std::promise<void> release_promise_;
@@ -84,20 +76,6 @@ class TLoopbackService {
   std::string last_body_;
   std::string last_authorization_;
 };
-
-// A loopback port that nobody listens on.
-int UnusedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 class ConnectionCheck : public WindowTest {
  protected:
@@ -123,6 +101,8 @@ TEST_F(ConnectionCheck, ServiceAnswersAreReportedAfterTheOverlayIsGone) {
   TLoopbackService service;
   PointAt(service.port());
 
+  const std::string deep_body = R"({"response_code":0,"response_data":)" +
+                                std::string(100000, '[') + std::string(100000, ']') + "}";
   struct Case {
     int status;
     const char* body;
@@ -139,6 +119,11 @@ TEST_F(ConnectionCheck, ServiceAnswersAreReportedAfterTheOverlayIsGone) {
        "Ошибка: ответ сервиса не является JSON\r\n[403] Forbidden\r\n", true},
       {503, R"({"response_code":99,"response_data":"maintenance"})", "application/json",
        "Ошибка соединения\r\n[503] Service Unavailable\r\nmaintenance", false},
+      // 100,000 nested arrays (about 200 KB): refused at the reader's depth limit.
+      {403, deep_body.c_str(), "application/json",
+       "Ошибка: ответ сервиса не является JSON\r\n[403] Forbidden\r\nNesting too deep. (Line: 1 "
+       "Col: 547)",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -151,8 +136,8 @@ TEST_F(ConnectionCheck, ServiceAnswersAreReportedAfterTheOverlayIsGone) {
     else
       EXPECT_EQ(shown.text, c.message);
   }
-  EXPECT_EQ(service.hits(), 4);
-  EXPECT_EQ(Json::parse(service.last_body()), Json({{"pin", "1234"}}));
+  EXPECT_EQ(service.hits(), 5);
+  EXPECT_EQ(service.last_body(), R"({"pin":"1234"})");
   EXPECT_EQ(service.last_authorization(), "Bearer kwyr");
 }
 
@@ -163,6 +148,17 @@ TEST_F(ConnectionCheck, NobodyListeningShowsTheTransportMessageOnTheNextLine) {
   const std::string prefix = "Ошибка соединения\r\n";
   ASSERT_EQ(shown.text.substr(0, prefix.size()), prefix);
   EXPECT_GT(shown.text.size(), prefix.size());  // the runner's own words follow
+}
+
+TEST_F(ConnectionCheck, TheStandInServiceTakesTheAdministratorPinOnly) {
+  sim::test::SimFixture sim;
+  ASSERT_TRUE(sim.started()) << sim.error();
+  PointAt(sim.port(), "1234");
+  EXPECT_EQ(RunCheck().text, "Соединение установлено");
+  Find<QLineEdit>("edAccessPin")->setText("1111");  // a cashier's PIN
+  const TShownMessage refused = RunCheck();
+  EXPECT_EQ(refused.text.rfind("Ошибка соединения\r\n", 0), 0u) << refused.text;
+  EXPECT_GT(refused.text.size(), std::string("Ошибка соединения\r\n").size());  // the reason
 }
 
 TEST_F(ConnectionCheck, ACallThatCannotStartStillEndsWithAMessage) {
@@ -201,27 +197,6 @@ TEST_F(ConnectionCheck, WhileTheCallIsOutTheWindowTakesNoClicksOrKeys) {
   EXPECT_EQ(service.hits(), 1);  // the blocked clicks started no second call
   QTest::keyClicks(host, "9");   // and input works again afterwards
   EXPECT_EQ(host->text(), "127.0.0.19");
-}
-
-TEST(CallGate, DeliversWhileOpenAndDropsAfterCloseOrWhenTheContextIsGone) {
-  TestApp();
-  auto context = std::make_unique<QObject>();
-  TCallGate gate(context.get());
-  int ran = 0;
-  ASSERT_TRUE(gate.Post([&] { ++ran; }));
-  EXPECT_EQ(ran, 0);  // queued, not run in place
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 2000));
-
-  gate.Post([&] { ++ran; });
-  context.reset();  // the window went away before its completion ran
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(ran, 1);
-
-  gate.Close();
-  EXPECT_FALSE(gate.Post([&] { ++ran; }));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(ran, 1);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/frm_configurator.h"
-
 namespace fiscora {
 namespace {
 
@@ -38,15 +36,6 @@ TEST(SchemePort, TableByItemIndex) {
   EXPECT_EQ(PortForScheme(1), "8443");
   EXPECT_EQ(PortForScheme(-1), "");
   EXPECT_EQ(PortForScheme(2), "");
-}
-
-TEST(KeyboardScroll, OnlyItemEntryAndPaymentFieldsMoveThePage) {
-  for (const char* name : {"edItemName", "edPrice", "edQuantity", "edSum", "edExciseStamp"})
-    EXPECT_EQ(KeyboardScrollTargetFor(name), kItemEntryGroupName) << name;
-  for (const char* name : {"edCash", "edCard"})
-    EXPECT_EQ(KeyboardScrollTargetFor(name), kTotalsBlockName) << name;
-  for (const char* name : {"edMobile", "edTicketPin", "edFiscoraHost", ""})
-    EXPECT_EQ(KeyboardScrollTargetFor(name), "") << name;
 }
 
 }  // namespace

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/appearance.h"
 #include "app/frm_configurator.h"
-#include "app/wait_layout.h"
+#include "widgets/appearance.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/wait_overlay.h"
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -22,18 +23,6 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 }
 
 namespace fiscora::testing {
-
-inline QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "app_window_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    ui::ApplyAppearance(*a);
-    return a;
-  }();
-  return *app;
-}
 
 struct TShownMessage {
   std::string text;
@@ -58,7 +47,7 @@ class TRecordingMessages : public IMessageService {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestApp();
+    ui::ApplyAppearance(*qApp);
     window = std::make_unique<TfrmConfigurator>(&messages);
     messages.overlay = window->WaitLayout();
     window->show();

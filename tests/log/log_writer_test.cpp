@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -109,9 +111,11 @@ TEST_F(LogWriterTest, LogFilePathUsesTheDayAndCreatesOnlyTheFolder) {
 
 TEST_F(LogWriterTest, DataFolderDefaultsToOrnekNextToTheExecutable) {
   SetDataFolderForTesting("");
-  const fs::path exe_dir = fs::read_symlink("/proc/self/exe").parent_path();
-  EXPECT_EQ(GetDataFolder(), (exe_dir / "Ornek").string());
-  EXPECT_TRUE(fs::is_directory(exe_dir / "Ornek"));
+  const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "Ornek";
+  const bool existed = fs::exists(folder);
+  EXPECT_EQ(GetDataFolder(), folder.string());
+  EXPECT_TRUE(fs::is_directory(folder));
+  if (!existed) fs::remove_all(folder);  // the build tree stays as it was
 }
 
 TEST(LogFormatText, FillsPlaceholdersInOrder) {
@@ -231,7 +235,11 @@ class ThreadDispatcher : public LogDispatcher {
     }
     cv_.notify_all();
     std::unique_lock l(done_m);
-    done_cv.wait(l, [&] { return done; });
+    if (!done_cv.wait_for(l, std::chrono::seconds(10), [&] { return done; })) {
+      // The task still refers to the caller's variables: end rather than hang.
+      std::fprintf(stderr, "FAILED: the user-interface thread did not run a log entry\n");
+      std::_Exit(1);
+    }
   }
   // Runs `task` on the UI thread and waits for it (for the test itself).
   void Call(std::function<void()> task) { RunOnUiThreadAndWait(std::move(task)); }

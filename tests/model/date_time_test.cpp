@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "json_test_util.h"
+#include "support/scoped_time_zone.h"
 
 namespace fiscora {
 namespace {

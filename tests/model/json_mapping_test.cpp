@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "json_test_util.h"
 #include "model/simple_db_class.h"
+#include "support/scoped_time_zone.h"
 
 namespace fiscora::json {
 namespace {

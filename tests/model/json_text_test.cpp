@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "json_test_util.h"
+#include "support/scoped_time_zone.h"
 
 namespace fiscora::json {
 namespace {

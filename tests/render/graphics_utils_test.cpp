@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -11,15 +13,12 @@
 #include <clocale>
 #include <thread>
 
-#include "gui_app.h"
-
 namespace fiscora {
 namespace {
 
 class DrawFieldRowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureGuiApp();
     image = QImage(380, 600, QImage::Format_RGB32);
     image.fill(0xFFFFFFFFu);
     margins = std::make_shared<TBounds>(TBounds{2, 2, 2, 2});
@@ -243,7 +242,6 @@ TEST_F(DrawFieldRowTest, LargerFontRaisesTheRow) {
 // the embedded files are there and the document font resolves to their family.
 // (fiscora-render's tests draw the same receipt with no system fonts at all.)
 TEST(RenderFonts, DocumentFontIsTheEmbeddedFace) {
-  EnsureGuiApp();
   EXPECT_TRUE(QFile::exists(":/fiscora/fonts/Roboto-Bold.ttf"));
   EXPECT_TRUE(QFile::exists(":/fiscora/fonts/DejaVuSans-Bold.ttf"));
   EXPECT_EQ(DocumentFontFamily(), "Roboto");
@@ -256,7 +254,6 @@ TEST(RenderFonts, DocumentFontIsTheEmbeddedFace) {
 }
 
 TEST(RenderFormats, NumbersAndPatterns) {
-  EnsureGuiApp();
   QLocale::setDefault(QLocale::c());
   struct Case {
     std::string got, want;
@@ -284,7 +281,6 @@ TEST(RenderFormats, NumbersAndPatterns) {
 }
 
 TEST(RenderFormats, DecimalAndTimeSeparatorsFollowTheLocale) {
-  EnsureGuiApp();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   EXPECT_EQ(FormatFixed(1500.5, 2), "1500,50");
   EXPECT_EQ(FormatUpToTwo(99.5), "99,5");
@@ -299,7 +295,6 @@ TEST(RenderFormats, DecimalAndTimeSeparatorsFollowTheLocale) {
 // The application object puts the C library into the user's locale; a Russian
 // numeric locale there must not leak into the figures ("150," for a price).
 TEST(RenderFormats, CLibraryNumericLocaleDoesNotLeak) {
-  EnsureGuiApp();
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr &&
       std::setlocale(LC_NUMERIC, "ru_RU.utf8") == nullptr) {
@@ -323,7 +318,6 @@ TEST(RenderFormats, CLibraryNumericLocaleDoesNotLeak) {
 }
 
 TEST(RenderFormats, DocumentDates) {
-  EnsureGuiApp();
   QLocale::setDefault(QLocale::c());
   EXPECT_EQ(FormatDocDateTime({2024, 8, 1, 14, 3, 9}), "01.08.2024 14:03:09");
   // A zero year, month or day is the zero date-time.
@@ -336,7 +330,6 @@ TEST(RenderFormats, DocumentDates) {
 }
 
 TEST(RenderPrimitives, SeparatorIsDashedSixOnTwoOff) {
-  EnsureGuiApp();
   QImage img(40, 20, QImage::Format_RGB32);
   img.fill(0xFFFFFFFFu);
   {
@@ -354,7 +347,6 @@ TEST(RenderPrimitives, SeparatorIsDashedSixOnTwoOff) {
 }
 
 TEST(RenderPrimitives, WorkBitmapGrowsAndKeepsWhatWasDrawn) {
-  EnsureGuiApp();
   TWorkBitmap work(100, 50);
   work.Canvas().fillRect(0, 10, 100, 1, Qt::black);
   work.EnsureHeight(130);
@@ -372,7 +364,6 @@ TEST(RenderPrimitives, WorkBitmapGrowsAndKeepsWhatWasDrawn) {
 // size limit is refused there, before any bitmap is made, and the rest is drawn
 // on a bitmap of exactly its height.
 TEST(RenderPrimitives, DocumentsPastTheSizeLimitAreRefusedBeforeDrawing) {
-  EnsureGuiApp();
   const int tallest = static_cast<int>(kMaxDocumentPixels / 380);  // 176,602
   const struct {
     int height;
@@ -401,7 +392,6 @@ TEST(RenderPrimitives, DocumentsPastTheSizeLimitAreRefusedBeforeDrawing) {
 }
 
 TEST(RenderPrimitives, RunOnGuiThreadWaitsForTheApplicationThread) {
-  EnsureGuiApp();
   std::atomic<bool> done{false};
   std::thread::id ranOn;
   std::thread worker([&] {

@@ -4,8 +4,7 @@
 
 #include <QLocale>
 
-#include "fixtures.h"
-#include "gui_app.h"
+#include "support/render_fixtures.h"
 
 namespace fiscora {
 namespace {
@@ -64,10 +63,7 @@ proto::report::TZXReport ZReport() {
 
 class ReportImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EnsureGuiApp();
-    QLocale::setDefault(QLocale::c());
-  }
+  void SetUp() override { QLocale::setDefault(QLocale::c()); }
   std::vector<std::string> ZX(const proto::report::TZXReport& r, int type, bool isCopy = false) {
     trace.clear();
     BuildZXReportImage(image, r, type, isCopy, 0, RegInfo(), {}, &trace);

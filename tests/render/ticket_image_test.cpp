@@ -6,8 +6,7 @@
 #include <QLocale>
 #include <cstdint>
 
-#include "fixtures.h"
-#include "gui_app.h"
+#include "support/render_fixtures.h"
 
 namespace fiscora {
 namespace {
@@ -18,10 +17,7 @@ using proto::ticket::TItemTypeEnum;
 
 class TicketImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EnsureGuiApp();
-    QLocale::setDefault(QLocale::c());
-  }
+  void SetUp() override { QLocale::setDefault(QLocale::c()); }
 
   std::vector<std::string> Render(const proto::message::TRequest& req,
                                   const std::optional<proto::service::TRegInfo>& reg = RegInfo(),

@@ -5,8 +5,6 @@
 
 #include <QImage>
 
-#include "gui_app.h"
-
 namespace fiscora {
 namespace {
 
@@ -38,7 +36,6 @@ TEST(VerificationQr, PlacementOfTheWorkedSizes) {
 }
 
 TEST(VerificationQr, DrawsCentredWholePixelCodeAtLevelQ) {
-  EnsureGuiApp();
   const TQrGrid grid = EncodeVerificationQr(kVersion3Content);
   ASSERT_EQ(grid.Size, 37);
   // The quiet zone is light all round; the finder corner is the first dark cell.
@@ -97,7 +94,6 @@ TEST(VerificationQr, AsciiContentGetsTheSmallestSymbol) {
 }
 
 TEST(VerificationQr, NonAsciiContentRoundTrips) {
-  EnsureGuiApp();
   const std::string content = "http://check.kz/?org=Тест&s=1500.00";
   QImage img(380, 400, QImage::Format_RGB32);
   img.fill(0xFFFFFFFFu);
@@ -111,7 +107,6 @@ TEST(VerificationQr, NonAsciiContentRoundTrips) {
 }
 
 TEST(VerificationQr, EmptyOrOversizedContentDrawsNothing) {
-  EnsureGuiApp();
   for (const std::string& content : {std::string(), std::string(4000, 'x')}) {
     EXPECT_EQ(EncodeVerificationQr(content).Size, 0);
     QImage img(380, 100, QImage::Format_RGB32);

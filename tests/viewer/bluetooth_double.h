@@ -11,7 +11,7 @@
 
 #include "viewer/bluetooth.h"
 
-namespace fiscora::testing_printer {
+namespace fiscora::testing {
 
 // What the double holds and records; shared between the test and the access
 // objects the factory creates.
@@ -75,4 +75,4 @@ inline TBluetoothFactory BluetoothDoubleFactory(std::shared_ptr<TBluetoothState>
   };
 }
 
-}  // namespace fiscora::testing_printer
+}  // namespace fiscora::testing

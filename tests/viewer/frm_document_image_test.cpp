@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -12,33 +13,25 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/QTest>
 #include <filesystem>
 #include <fstream>
 
-#include "../render/fixtures.h"
 #include "bluetooth_double.h"
+#include "lang/translate.h"
 #include "log/log_writer.h"
-#include "printer_emulator.h"
 #include "render/ticket_image.h"
+#include "support/printer_emulator.h"
+#include "support/render_fixtures.h"
 #include "viewer/printer_bytes.h"
+#include "widgets/ui_text.h"
 
 namespace fiscora {
 namespace {
 
 using namespace std::chrono_literals;
-
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "fiscora_viewer_tests";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-  }
-}
 
 struct TFakePermissions : IPermissionRequester {
   std::vector<std::vector<std::string>> requests;
@@ -94,7 +87,6 @@ QImage Document(int w, int h) {
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApp();
     SetDataFolderForTesting(dir.File("Ornek"));
     UseDailyDefaultLogFile();
     std::filesystem::create_directories(usb);
@@ -106,7 +98,7 @@ class ViewerTest : public ::testing::Test {
     messages = m.get();
     TViewerPrinting printing;
     printing.Messages = std::move(m);
-    printing.Sources.CreateBluetooth = testing_printer::BluetoothDoubleFactory(bluetooth);
+    printing.Sources.CreateBluetooth = testing::BluetoothDoubleFactory(bluetooth);
     printing.Sources.UsbDeviceFolder = usb;
     printing.Sources.UsbInfoFolder = dir.File("no-info");
     printing.Sources.Timeouts = {2000ms, 10000ms};
@@ -143,7 +135,7 @@ class ViewerTest : public ::testing::Test {
   // same, with white rows below it up to the end of the last band.
   void ExpectPrintedAsShown(const std::vector<uint8_t>& received) {
     std::string error;
-    const auto raster = testing_printer::DecodePrinterStream(received, error);
+    const auto raster = testing::DecodePrinterStream(received, error);
     ASSERT_TRUE(raster) << error;
     const QImage& shown = form->Bitmap();
     ASSERT_EQ(raster->Width, shown.width());
@@ -165,11 +157,11 @@ class ViewerTest : public ::testing::Test {
     form->VertScrollBox1Resize();
   }
 
-  testing_printer::TTempFolder dir;
+  testing::TTempFolder dir;
   std::string usb = dir.File("usb");
   std::optional<std::chrono::milliseconds> stall;
-  std::shared_ptr<testing_printer::TBluetoothState> bluetooth =
-      std::make_shared<testing_printer::TBluetoothState>();
+  std::shared_ptr<testing::TBluetoothState> bluetooth =
+      std::make_shared<testing::TBluetoothState>();
   TFakePermissions* permissions = nullptr;
   TFakeShare* share = nullptr;
   TFakeMessages* messages = nullptr;
@@ -199,6 +191,16 @@ TEST_F(ViewerTest, ControlsCarryTheirNames) {
   }
   EXPECT_NE(form->findChild<QAction*>("ActionShowShareSheet"), nullptr);
   EXPECT_EQ(form->findChild<QPushButton*>("btnPrintDocument")->text(), "Распечатать");
+  // Every control has an accessible name, the icon-only buttons included.
+  for (QWidget* control : form->findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractButton*>(control) == nullptr &&
+        qobject_cast<QComboBox*>(control) == nullptr)
+      continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+        << control->objectName().toStdString();
+  }
 }
 
 TEST_F(ViewerTest, ImageFitsTheScrollBoxAndRefitsOnResize) {
@@ -296,7 +298,7 @@ TEST_F(ViewerTest, EachShowAsksForLocationThenRunsTheAfterShowStep) {
 }
 
 TEST_F(ViewerTest, PrintsTheShownReceiptOnATypedNetworkPrinterWhileTheWindowStaysLive) {
-  testing_printer::TTcpPrinter printer({.Hold = true});
+  testing::TTcpPrinter printer({.Hold = true});
   RenderReceipt();
   form->show();
   Settle();
@@ -328,7 +330,7 @@ TEST_F(ViewerTest, PrintsTheShownReceiptOnATypedNetworkPrinterWhileTheWindowStay
 }
 
 TEST_F(ViewerTest, PrintsOnAUsbPrinterListedWhenShown) {
-  testing_printer::TPipePrinter printer(usb + "/lp0");
+  testing::TPipePrinter printer(usb + "/lp0");
   RenderReceipt();
   form->show();
   Settle();
@@ -352,13 +354,13 @@ TEST_F(ViewerShortStallTest, PrinterFailuresEndInTheirErrorMessageWithTheOverlay
   form->show();
   Settle();
   {
-    testing_printer::TTcpPrinter printer({.CloseAfter = 1000, .ReceiveBuffer = 4096});
+    testing::TTcpPrinter printer({.CloseAfter = 1000, .ReceiveBuffer = 4096});
     Printers()->lineEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(printer.Port()));
     EXPECT_EQ(PrintAndWait().rfind("Error: [EConnectionLost] ", 0), 0u) << messages->shown.back();
     EXPECT_FALSE(form->WaitShown());
   }
   {
-    testing_printer::TTcpPrinter printer({.NeverRead = true, .ReceiveBuffer = 4096});
+    testing::TTcpPrinter printer({.NeverRead = true, .ReceiveBuffer = 4096});
     Printers()->lineEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(printer.Port()));
     EXPECT_EQ(PrintAndWait().rfind("Error: [ETimeout] ", 0), 0u) << messages->shown.back();
     EXPECT_FALSE(form->WaitShown());
@@ -389,7 +391,7 @@ TEST_F(ViewerTest, SearchKeepsTheOverlayUpUntilDiscoveryEndsThenOpensTheList) {
 }
 
 TEST_F(ViewerTest, TypedAddressIsTakenAsTypedNotCompletedFromTheList) {
-  testing_printer::TTcpPrinter printer;
+  testing::TTcpPrinter printer;
   RenderReceipt();
   form->show();
   Settle();
@@ -407,13 +409,6 @@ TEST_F(ViewerTest, TypedAddressIsTakenAsTypedNotCompletedFromTheList) {
   EXPECT_EQ(Printers()->currentText().toStdString(), "127.0.0.1");
 }
 
-TEST_F(ViewerTest, PrinterControlsHaveAccessibleNames) {
-  EXPECT_EQ(Printers()->accessibleName(), "Принтер");
-  EXPECT_EQ(form->findChild<QToolButton*>("btnRefreshBTDeviceList")->accessibleName(),
-            "Найти принтеры");
-  EXPECT_EQ(form->findChild<QPushButton*>("btnPrintDocument")->accessibleName(), "Распечатать");
-}
-
 TEST_F(ViewerTest, DesktopPermissionsGrantAtOnce) {
   TDesktopPermissions desktop;
   std::vector<bool> got;
@@ -421,16 +416,86 @@ TEST_F(ViewerTest, DesktopPermissionsGrantAtOnce) {
   EXPECT_EQ(got, (std::vector<bool>{true, true}));
 }
 
-TEST_F(ViewerTest, WaitOverlayCoversTheWindow) {
+TEST_F(ViewerTest, WhileTheWaitOverlayIsUpNoControlCanBeReached) {
+  // A print with no printer chosen shows its message; a search starts a discovery.
+  const auto prints = [&] { return messages->shown.size(); };
+  const auto searches = [&] { return bluetooth->Discoveries.size(); };
+  share->path = std::nullopt;  // a share that got through would ask for a path
+  form->Bitmap() = Document(380, 500);
   form->resize(300, 600);
   form->show();
-  Settle();
-  EXPECT_FALSE(form->WaitShown());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 5000));
+  form->activateWindow();
+  auto* print = form->findChild<QPushButton*>("btnPrintDocument");
+  auto* search = form->findChild<QToolButton*>("btnRefreshBTDeviceList");
+  auto* share_button = form->findChild<QToolButton*>("SpeedButton2");
+  print->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == print; }, 5000));
+
   form->ShowWait(true);
-  EXPECT_TRUE(form->WaitShown());
+  ASSERT_TRUE(form->WaitShown());
   EXPECT_EQ(form->findChild<QWidget*>("WaitLayout")->geometry(), form->rect());
+  // Keys: Tab through the controls and Space on each, then clicks on each.
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  }
+  for (QAbstractButton* button :
+       std::initializer_list<QAbstractButton*>{print, search, share_button})
+    QTest::mouseClick(button, Qt::LeftButton);
+  QTest::keyClick(print, Qt::Key_Space);  // even aimed straight at a control
+  EXPECT_EQ(prints(), 0u);
+  EXPECT_EQ(searches(), 0u);
+  EXPECT_EQ(share->asked, 0);
+
+  // Hidden again, the controls work and the focus is back where it was.
   form->ShowWait(false);
   EXPECT_FALSE(form->WaitShown());
+  EXPECT_EQ(QApplication::focusWidget(), print);
+  QTest::keyClick(print, Qt::Key_Space);
+  QTest::mouseClick(search, Qt::LeftButton);
+  EXPECT_EQ(prints(), 1u);
+  EXPECT_EQ(searches(), 1u);
+}
+
+TEST_F(ViewerTest, EveryTextComesFromTheLanguagePackAndFollowsAChange) {
+  const auto texts = [this] {
+    auto* back = form->findChild<QToolButton*>("SpeedButton1");
+    auto* search = form->findChild<QToolButton*>("btnRefreshBTDeviceList");
+    auto* share_button = form->findChild<QToolButton*>("SpeedButton2");
+    return QStringList{form->windowTitle(),
+                       back->toolTip(),
+                       back->accessibleName(),
+                       search->toolTip(),
+                       form->findChild<QPushButton*>("btnPrintDocument")->text(),
+                       form->findChild<QAction*>("ActionShowShareSheet")->text(),
+                       share_button->toolTip(),
+                       form->DeviceList()->accessibleName()};
+  };
+  const QStringList source = {"Документ",    "Назад",      "Назад",      "Найти принтеры",
+                              "Распечатать", "Поделиться", "Поделиться", "Принтер"};
+  EXPECT_EQ(texts(), source);
+
+  ApplyLanguagePairs({{"Документ", "Құжат"},
+                      {"Назад", "Артқа"},
+                      {"Найти принтеры", "Принтерлерді іздеу"},
+                      {"Распечатать", "Басып шығару"},
+                      {"Поделиться", "Бөлісу"},
+                      {"Принтер", "Принтер (KZ)"},
+                      {"Нет документа для отправки.", "Жіберетін құжат жоқ."}});
+  AnnounceLanguageChange();
+  EXPECT_EQ(texts(), QStringList({"Құжат", "Артқа", "Артқа", "Принтерлерді іздеу", "Басып шығару",
+                                  "Бөлісу", "Бөлісу", "Принтер (KZ)"}));
+  // Messages built later use the pack of that moment.
+  form->Bitmap() = QImage();
+  form->ActionShowShareSheetExecute();
+  EXPECT_EQ(share->errors, std::vector<QString>{"Жіберетін құжат жоқ."});
+  // A window made while the pack is applied starts in that language.
+  EXPECT_EQ(TfrmDocumentImage().windowTitle(), "Құжат");
+
+  RemoveLanguagePairs();
+  AnnounceLanguageChange();
+  EXPECT_EQ(texts(), source);
 }
 
 }  // namespace

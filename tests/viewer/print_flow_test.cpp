@@ -9,16 +9,17 @@
 
 #include "bluetooth_double.h"
 #include "log/log_writer.h"
-#include "printer_emulator.h"
+#include "support/loopback.h"
+#include "support/printer_emulator.h"
 
 namespace fiscora {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_printer::TBluetoothState;
-using testing_printer::TPipePrinter;
-using testing_printer::TTcpPrinter;
-using testing_printer::TTempFolder;
+using testing::TBluetoothState;
+using testing::TPipePrinter;
+using testing::TTcpPrinter;
+using testing::TTempFolder;
 
 const char kChoosePrinter[] = "Выберите принтер перед отправкой документа на печать.";
 
@@ -96,7 +97,7 @@ class PrintFlowTest : public ::testing::Test {
     SetDataFolderForTesting(dir.File("Ornek"));
     UseDailyDefaultLogFile();
     std::filesystem::create_directories(usb);
-    sources.CreateBluetooth = testing_printer::BluetoothDoubleFactory(bluetooth);
+    sources.CreateBluetooth = testing::BluetoothDoubleFactory(bluetooth);
     sources.UsbDeviceFolder = usb;
     sources.UsbInfoFolder = dir.File("no-info");
   }
@@ -310,7 +311,7 @@ TEST_F(PrintFlowTest, BluetoothPrintSendsTheStreamToTheSerialPortServiceAwayFrom
 }
 
 TEST_F(PrintFlowTest, TypedNetworkPrinterJoinsTheListAndItsFailureShowsKindAndMessage) {
-  const uint16_t port = testing_printer::ClosedPort();
+  const uint16_t port = static_cast<uint16_t>(testing::UnusedPort());
   panel.List = {BluetoothEntry("A", 1)};
   panel.Chosen = 0;
   panel.Typed = " 127.0.0.1:" + std::to_string(port);

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "printer_emulator.h"
+#include "support/loopback.h"
+#include "support/printer_emulator.h"
 
 namespace fiscora {
 namespace {
@@ -120,7 +121,7 @@ TEST(BitmapToPrinterBytes, EveryColourNearTheThresholdPrintsAsItsGreySays) {
       const TCustomBitmapData dots = BitmapToDots(bitmap.View());
       ASSERT_EQ(bytes, DotsToPrinterBytes(dots)) << width << " " << start;
       std::string error;
-      const auto raster = testing_printer::DecodePrinterStream(bytes, error);
+      const auto raster = testing::DecodePrinterStream(bytes, error);
       ASSERT_TRUE(raster) << error;
       for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -139,7 +140,7 @@ TEST(BitmapToPrinterBytes, AllWhiteReceiptIsTheFullStreamOfZeroBands) {
   ASSERT_EQ(bytes.size(), 72206u);
   EXPECT_EQ(PrinterStreamSize(w, h), 72206u);
   std::string error;
-  const auto raster = testing_printer::DecodePrinterStream(bytes, error);
+  const auto raster = testing::DecodePrinterStream(bytes, error);
   ASSERT_TRUE(raster) << error;
   EXPECT_EQ(raster->Width, w);
   EXPECT_EQ(raster->Height, 63 * 24);

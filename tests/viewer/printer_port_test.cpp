@@ -8,7 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "printer_emulator.h"
+#include "support/loopback.h"
+#include "support/printer_emulator.h"
 #include "viewer/printer_bytes.h"
 #include "viewer/printer_list.h"
 
@@ -16,11 +17,11 @@ namespace fiscora {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_printer::TPipePrinter;
-using testing_printer::TPrinterBehaviour;
-using testing_printer::TPrinterEmulator;
-using testing_printer::TTcpPrinter;
-using testing_printer::TTempFolder;
+using testing::TPipePrinter;
+using testing::TPrinterBehaviour;
+using testing::TPrinterEmulator;
+using testing::TTcpPrinter;
+using testing::TTempFolder;
 
 // A 380 x 1500 receipt-sized stream (72,206 bytes) with some black in it.
 std::vector<uint8_t> ReceiptStream() {
@@ -123,7 +124,8 @@ TEST(PrintStream, UnreachablePrintersFailWithTheirKind) {
     const char* names;
   };
   Case cases[] = {
-      {std::make_unique<TNetworkPrinterPort>("127.0.0.1", testing_printer::ClosedPort()),
+      {std::make_unique<TNetworkPrinterPort>("127.0.0.1",
+                                             static_cast<uint16_t>(testing::UnusedPort())),
        kSocketError, "127.0.0.1:"},
       {std::make_unique<TDevicePrinterPort>(dir.File("lp1")), kDeviceError, "lp1"},
       {std::make_unique<TDevicePrinterPort>(dir.File("lp9")), kDeviceError, "lp9"},

@@ -11,21 +11,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "printer_emulator.h"
+#include "support/loopback.h"
+#include "support/printer_emulator.h"
 #include "viewer/printer_image.h"
 
 namespace fiscora::render_cli {
 namespace {
-
-void EnsureGuiApp() {
-  static int argc = 1;
-  static char name[] = "fiscora_render_cli_tests";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-  }
-}
 
 const std::string kTicketData = R"({
   "fiscal_id": "1", "fr_shift_number": 3,
@@ -62,7 +53,6 @@ struct Outcome {
 };
 
 Outcome Render(const std::string& mode, const std::string& text, int width = 0) {
-  EnsureGuiApp();
   Outcome o{};
   o.ok = RenderAnswer(mode, text, width, o.image, o.error);
   return o;
@@ -289,7 +279,6 @@ std::vector<uint8_t> ExpectedStream() {
 }
 
 TEST(RenderCli, WritesThePrinterStreamAndPrintsOnANetworkPrinter) {
-  EnsureGuiApp();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string in = dir.filePath("answer.json").toStdString();
@@ -297,7 +286,7 @@ TEST(RenderCli, WritesThePrinterStreamAndPrintsOnANetworkPrinter) {
   std::ofstream(in) << kTicketData;
   const std::vector<uint8_t> expected = ExpectedStream();
 
-  testing_printer::TTcpPrinter printer;
+  testing::TTcpPrinter printer;
   const std::string where = "127.0.0.1:" + std::to_string(printer.Port());
   std::ostringstream out, err;
   ASSERT_EQ(render_cli::Run({"ticket", in, "--escpos", bin, "--print", where}, out, err), 0)
@@ -310,26 +299,25 @@ TEST(RenderCli, WritesThePrinterStreamAndPrintsOnANetworkPrinter) {
             std::string::npos)
       << out.str();
   std::string error;
-  const auto raster = testing_printer::DecodePrinterStream(expected, error);
+  const auto raster = testing::DecodePrinterStream(expected, error);
   ASSERT_TRUE(raster) << error;
   EXPECT_EQ(raster->Width, 380);
 }
 
 TEST(RenderCli, PrinterFailuresEndInOneLineAndANonZeroStatus) {
-  EnsureGuiApp();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string in = dir.filePath("answer.json").toStdString();
   std::ofstream(in) << kTicketData;
-  testing_printer::TTcpPrinter hangsUp({.CloseAfter = 1000, .ReceiveBuffer = 4096});
-  testing_printer::TTcpPrinter neverReads({.NeverRead = true, .ReceiveBuffer = 4096});
+  testing::TTcpPrinter hangsUp({.CloseAfter = 1000, .ReceiveBuffer = 4096});
+  testing::TTcpPrinter neverReads({.NeverRead = true, .ReceiveBuffer = 4096});
   const struct {
     uint16_t port;
     const char* kind;
   } cases[] = {
       {hangsUp.Port(), "[EConnectionLost] "},
       {neverReads.Port(), "[ETimeout] "},
-      {testing_printer::ClosedPort(), "[ESocketError] "},
+      {static_cast<uint16_t>(testing::UnusedPort()), "[ESocketError] "},
   };
   for (const auto& c : cases) {
     const std::string where = "127.0.0.1:" + std::to_string(c.port);
@@ -349,7 +337,7 @@ TEST(RenderCli, ProgramPrintsOnAListeningPrinter) {
   ASSERT_TRUE(dir.isValid());
   const std::string in = dir.filePath("answer.json").toStdString();
   std::ofstream(in) << R"({"response_code": 0, "response_data": )" << kTicketData << "}";
-  testing_printer::TTcpPrinter printer;
+  testing::TTcpPrinter printer;
   const std::string command =
       std::string("env -u QT_QPA_PLATFORM -u DISPLAY ") + FISCORA_RENDER_EXE + " ticket " + in +
       " --print 127.0.0.1:" + std::to_string(printer.Port()) + " > /dev/null 2>&1";

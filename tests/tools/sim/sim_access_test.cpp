@@ -5,7 +5,7 @@
 
 #include "model/fiscora_types.h"
 #include "model/json_text.h"
-#include "sim_test_client.h"
+#include "support/sim_test_client.h"
 
 namespace fiscora::sim::test {
 namespace {

@@ -5,7 +5,7 @@
 #include "model/date_time.h"
 #include "model/fiscora_types.h"
 #include "model/json_mapping.h"
-#include "sim_test_client.h"
+#include "support/sim_test_client.h"
 
 namespace fiscora::sim::test {
 namespace {

@@ -22,7 +22,7 @@
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 #include "sim_service.h"
-#include "sim_test_client.h"
+#include "support/sim_test_client.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FISCORA_SIM_ASAN 1

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/json_text.h"
-#include "sim_test_client.h"
+#include "support/sim_test_client.h"
 
 namespace fiscora::sim::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "model/proto/report.h"
 #include "model/proto/ticket.h"
 #include "sim_service.h"
-#include "sim_test_client.h"
+#include "support/sim_test_client.h"
 
 namespace fiscora::sim::test {
 namespace {

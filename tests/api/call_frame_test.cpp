@@ -1,0 +1,183 @@
+// The background-call frame without a toolkit: the test's own thread plays the
+// user-interface thread and runs the completions the gate queues for it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "api/service_call.h"
+
+namespace fiscora {
+namespace {
+
+// The user-interface thread's queue: workers post, the test thread runs.
+class TUiQueue {
+ public:
+  TUiPost Poster() {
+    return [this](std::function<void()> task) {
+      {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+      }
+      changed_.notify_all();
+      return true;
+    };
+  }
+  // Runs queued tasks until `done` holds; false when it does not within five seconds.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return false;
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+// A window stand-in that writes down what the frame does to it, in order.
+class TRecordingHost : public IServiceCallHost, public IMessageService {
+ public:
+  TRecordingHost() : gate_(std::make_shared<TCallGate>(ui.Poster())) {}
+  ~TRecordingHost() override { gate_->Close(); }
+
+  TUiQueue ui;
+  TConnectionSettings settings{"http://", "127.0.0.1", "8080"};
+  std::vector<std::string> events;
+
+  TConnectionSettings ConnectionSettings() const override { return settings; }
+  std::string AccessPin() const override { return "1234"; }
+  void ShowWait() override { events.push_back("show wait"); }
+  void HideWait() override { events.push_back("hide wait"); }
+  IMessageService& Messages() override { return *this; }
+  std::shared_ptr<TCallGate> CallGate() override { return gate_; }
+  void ShowMessage(const std::string& text) override { events.push_back("message: " + text); }
+  void ShowInformation(const std::string& text, std::function<void()> on_close) override {
+    events.push_back("information: " + text);
+    if (on_close) on_close();
+  }
+  bool RunUntilEvents(size_t count) {
+    return ui.RunUntil([&] { return events.size() >= count; });
+  }
+
+ private:
+  std::shared_ptr<TCallGate> gate_;
+};
+
+TCallReactions Recording(TRecordingHost& host) {
+  return {[&host](const TCallOutcome& o) {
+            host.events.push_back("success: " + o.envelope.envelope.data);
+          },
+          [&host] { host.events.push_back("after"); }};
+}
+
+TEST(CallFrame, WorkerUsesTheSettingsOfTheMomentTheCallStartedAndIsNotTheUiThread) {
+  TRecordingHost host;
+  std::thread::id worker_thread;
+  std::string url;
+  std::promise<void> go;
+  auto started = go.get_future().share();
+  TExchange exchange = [&](Json& descriptor, TCustomHTTPResponse& response) {
+    // Bounded: a frame that ran the exchange on the caller's thread fails here
+    // instead of waiting for itself.
+    if (started.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return;
+    worker_thread = std::this_thread::get_id();
+    url = descriptor["url"].get<std::string>();
+    response.status_code = 200;
+    response.response_body = R"({"response_code":0,"response_data":[{"name":"P1"}]})";
+  };
+  StartServiceCall(host, endpoints::GetPrinterList, Json{{"pin", "1"}}, Recording(host), exchange);
+  host.settings = {"https://", "elsewhere", "1"};  // edits after the start change nothing
+  go.set_value();
+  ASSERT_TRUE(host.RunUntilEvents(4));
+  EXPECT_NE(worker_thread, std::this_thread::get_id());
+  EXPECT_EQ(url, "http://127.0.0.1:8080/GetPrinterList");
+  EXPECT_EQ(host.events, (std::vector<std::string>{"show wait", "hide wait",
+                                                   R"(success: [{"name":"P1"}])", "after"}));
+}
+
+TEST(CallFrame, FailuresEndWithTheOverlayHiddenThenTheMessageThenTheFollowUp) {
+  struct Case {
+    const char* label;
+    TExchange exchange;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"throws before the exchange",
+       [](Json&, TCustomHTTPResponse&) { throw std::runtime_error("out of sockets"); },
+       "message: Ошибка: запрос к сервису не выполнен\r\nout of sockets"},
+      {"refused by the service",
+       [](Json&, TCustomHTTPResponse& r) {
+         r.status_code = 200;
+         r.response_body = R"({"response_code":3,"response_data":"kkm_not_found"})";
+       },
+       "message: Response code: 3\r\nResponse text: kkm_not_found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TRecordingHost host;
+    StartServiceCall(host, endpoints::SaveKKM, Json{{"pin", "1"}}, Recording(host), c.exchange);
+    ASSERT_TRUE(host.RunUntilEvents(4));
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"show wait", "hide wait", c.message, "after"}));
+  }
+}
+
+TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
+  TRecordingHost host;
+  // The page expects a list but the service sent an object.
+  TCallReactions reactions{[](const TCallOutcome& o) {
+                             for (const Json& row : o.envelope.envelope.data_json.at(0)) (void)row;
+                           },
+                           [&host] {
+                             host.events.push_back("after");
+                             throw std::runtime_error("follow-up failed");
+                           }};
+  TExchange exchange = [](Json&, TCustomHTTPResponse& r) {
+    r.status_code = 200;
+    r.response_body = R"({"response_code":0,"response_data":{"name":"P1"}})";
+  };
+  StartServiceCall(host, endpoints::GetKKMList, Json{{"pin", "1"}}, reactions, exchange);
+  ASSERT_TRUE(host.RunUntilEvents(5));
+  const std::string prefix = "message: Ошибка: ответ сервиса не удалось обработать\r\n";
+  EXPECT_EQ(host.events[0], "show wait");
+  EXPECT_EQ(host.events[1], "hide wait");
+  EXPECT_EQ(host.events[2].rfind(prefix, 0), 0u) << host.events[2];
+  EXPECT_GT(host.events[2].size(), prefix.size());  // the reason follows
+  EXPECT_EQ(host.events[3], "after");
+  EXPECT_EQ(host.events[4],
+            "message: Ошибка: ответ сервиса не удалось обработать\r\nfollow-up failed");
+}
+
+TEST(CallGate, PassesTasksOnWhileOpenAndRefusesThemOnceClosed) {
+  std::vector<std::string> queued;
+  bool accept = true;
+  TCallGate gate([&](std::function<void()>) {
+    queued.push_back("task");
+    return accept;
+  });
+  EXPECT_TRUE(gate.Post([] {}));
+  accept = false;  // the toolkit could not queue it
+  EXPECT_FALSE(gate.Post([] {}));
+  gate.Close();
+  accept = true;
+  EXPECT_FALSE(gate.Post([] {}));
+  EXPECT_EQ(queued.size(), 2u);  // nothing reaches the queue after Close
+}
+
+}  // namespace
+}  // namespace fiscora

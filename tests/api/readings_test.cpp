@@ -1,0 +1,229 @@
+#include "api/readings.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+
+#include "api/service.h"
+#include "api/service_call.h"
+
+namespace fiscora {
+namespace {
+
+TCallOutcome Outcome(int status, std::string text, std::string body) {
+  TCustomHTTPResponse r;
+  r.status_code = status;
+  r.status_text = std::move(text);
+  r.response_body = std::move(body);
+  return MakeCallOutcome(std::move(r));
+}
+
+const std::string kNotJsonPrefix = "Ошибка: ответ сервиса не является JSON\r\n";
+const std::string kNotPerformedPrefix = "Ошибка: запрос к сервису не выполнен\r\n";
+
+TEST(Envelope, EmptyBodyReadsAsEmptyObject) {
+  TEnvelopeResult r = ReadEnvelope("");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.envelope.code, 0);
+  EXPECT_EQ(r.envelope.data, "");
+}
+
+TEST(Envelope, MemberNamesIgnoreLetterCaseAndDataKeepsItsForm) {
+  TEnvelopeResult r = ReadEnvelope(R"({"Response_Code": 82, "RESPONSE_DATA": "kkm_is_blocked"})");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.envelope.code, 82);
+  EXPECT_EQ(r.envelope.data, "kkm_is_blocked");
+
+  r = ReadEnvelope(R"({"response_code": 0, "response_data": [{"uid": "a"}]})");
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.envelope.data_json.is_array());
+  EXPECT_EQ(r.envelope.data, R"([{"uid":"a"}])");
+
+  r = ReadEnvelope(R"({"response_code": 9000000000})");  // read as 64 bits
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.envelope.code, 9000000000LL);
+}
+
+TEST(Envelope, BodiesThatAreNotAnObjectAreRefusedWithTheReadersReason) {
+  const std::string deep =
+      "{\"response_data\":" + std::string(600, '[') + std::string(600, ']') + "}";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<html>502 Bad Gateway</html>", "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
+      {"[1,2]", "expected a JSON object, got array"},
+      {"\"text\"", "expected a JSON object, got string"},
+      {"{\"a\":", "Unexpected end of input. (Line: 1 Col: 6)"},
+      {"{\"a\":\n 1e999}", "Number out of range. (Line: 2 Col: 2)"},
+      {"{\"a\":\"\xC3\x28\"}", "Invalid UTF-8 in string. (Line: 1 Col: 7)"},
+      {deep, "Nesting too deep. (Line: 1 Col: 529)"},
+  };
+  for (const auto& [body, error] : cases) {
+    TEnvelopeResult r = ReadEnvelope(body);
+    EXPECT_FALSE(r.ok) << body.substr(0, 40);
+    EXPECT_EQ(r.error, error) << body.substr(0, 40);
+  }
+}
+
+TEST(Envelope, ReadByTheSystemsOwnRules) {
+  // Of two keys that match, the first counts, whatever the letter case.
+  TEnvelopeResult r = ReadEnvelope(
+      R"({"response_code":3,"response_data":"kkm_not_found","RESPONSE_CODE":0,"response_code":0})");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.envelope.code, 3);
+  EXPECT_EQ(r.envelope.data, "kkm_not_found");
+  // Data that is not a text is written back in the system's own form.
+  r = ReadEnvelope(R"({"response_data":{"sum":150.0,"rate":1e-5,"big":1.5e20,"name":"Касса"}})");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.envelope.data,
+            R"({"sum":150,"rate":1E-5,"big":1.5E20,"name":"\u041a\u0430\u0441\u0441\u0430"})");
+  // 511 levels below the envelope are still read.
+  const std::string deepest =
+      "{\"response_data\":" + std::string(511, '[') + std::string(511, ']') + "}";
+  EXPECT_TRUE(ReadEnvelope(deepest).ok);
+}
+
+struct ReadingCase {
+  const char* label;
+  int status;
+  const char* status_text;
+  const char* body;
+  bool success;
+  std::string message;  // exact, or a prefix when `prefix` is set
+  bool prefix = false;
+};
+
+void ExpectReading(const TReadResult& got, const ReadingCase& c) {
+  EXPECT_EQ(got.success, c.success) << c.label;
+  if (c.prefix)
+    EXPECT_EQ(got.message.substr(0, c.message.size()), c.message) << c.label << ": " << got.message;
+  else
+    EXPECT_EQ(got.message, c.message) << c.label;
+}
+
+TEST(ConnectionCheckReading, EveryStatusEndsInAMessage) {
+  const ReadingCase cases[] = {
+      {"refused", 0, "Couldn't connect to server", "", false,
+       "Ошибка соединения\r\nCouldn't connect to server"},
+      {"ok", 200, "OK", R"({"response_code":0})", true, "Соединение установлено"},
+      {"ok, body not read", 200, "OK", "pong", true, "Соединение установлено"},
+      {"refused by the service", 403, "Forbidden",
+       R"({"response_code":1,"response_data":"Неверный ПИН-код"})", false,
+       "Ошибка соединения\r\nНеверный ПИН-код"},
+      {"403 not JSON", 403, "Forbidden", "<h1>403</h1>", false,
+       kNotJsonPrefix + "[403] Forbidden\r\n", true},
+      {"other status", 404, "Not Found", "", false, "Ошибка соединения\r\n[404] Not Found"},
+      {"other status with a reason", 500, "Internal Server Error",
+       R"({"response_code":99,"response_data":"database is locked"})", false,
+       "Ошибка соединения\r\n[500] Internal Server Error\r\ndatabase is locked"},
+      {"other status, not JSON", 502, "Bad Gateway", "<html/>", false,
+       "Ошибка соединения\r\n[502] Bad Gateway"},
+  };
+  for (const ReadingCase& c : cases)
+    ExpectReading(ReadConnectionCheck(Outcome(c.status, c.status_text, c.body)), c);
+}
+
+struct EndpointCase {
+  const char* path;
+  ReadingCase reading;
+};
+
+TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
+  const EndpointCase cases[] = {
+      // The service is not listening.
+      {"/GetKKMList",
+       {"status 0", 0, "Connection refused", "", false, "Ошибка [0] \r\nConnection refused"}},
+      {"/DeleteKKM",
+       {"result code 0", 0, "Connection refused", "", false,
+        "Response code: 0\r\nResponse text: "}},
+      {"/ZXReport", {"plain 0", 0, "Connection refused", "", false, "Ошибка соединения."}},
+      {"/SaveOperator", {"plain 0", 0, "x", "", false, "Ошибка соединения."}},
+      {"/GetOperatorList", {"plain 0, no full stop", 0, "x", "", false, "Ошибка соединения"}},
+      {"/GetDocument", {"plain 0, no full stop", 0, "x", "", false, "Ошибка соединения"}},
+      // Answers.
+      {"/SaveKKM",
+       {"code 3", 200, "OK", R"({"response_code":3,"response_data":"kkm_not_found"})", false,
+        "Response code: 3\r\nResponse text: kkm_not_found"}},
+      {"/SaveKKM", {"code 0", 200, "OK", R"({"response_code":0,"response_data":{}})", true, ""}},
+      {"/SaveKKM",
+       {"a second code does not turn a refusal into success", 200, "OK",
+        R"({"response_code":3,"response_data":"kkm_not_found","response_code":0})", false,
+        "Response code: 3\r\nResponse text: kkm_not_found"}},
+      {"/GetKKMList",
+       {"200 whatever the code", 200, "OK", R"({"response_code":5,"response_data":[]})", true, ""}},
+      {"/GetOFDList",
+       {"404 shows the reason phrase", 404, "Not Found", "<html>", false,
+        "Ошибка [404] \r\nNot Found"}},
+      {"/GetOFDList",
+       {"403 shows the service's reason", 403, "Forbidden",
+        R"({"response_code":1,"response_data":"bad pin"})", false, "Ошибка [403] \r\nbad pin"}},
+      {"/MoneyPlacement",
+       {"plain refusal shows data alone", 400, "Bad Request",
+        R"({"response_code":12,"response_data":"not_enough_cash"})", false, "not_enough_cash"}},
+      {"/MoneyPlacement", {"plain 200", 200, "OK", "", true, ""}},
+      // The cash movement went through: its reaction needs nothing from the body.
+      {"/MoneyPlacement", {"plain 200 not JSON", 200, "OK", "<html>done</html>", true, ""}},
+      {"/ZXReport",
+       {"plain refusal without a reason names the status", 404, "Not Found", "", false,
+        "Ошибка [404] \r\nNot Found"}},
+      {"/DeleteOperator",
+       {"result code with a 500", 500, "Internal Server Error",
+        R"({"response_code":7,"response_data":"failed"})", false,
+        "Response code: 7\r\nResponse text: failed"}},
+      // Bodies that are not an envelope end with a message, never with success.
+      {"/TradeOperation",
+       {"plain 200 not JSON", 200, "OK", "garbage", false,
+        kNotJsonPrefix + "[200] OK\r\nUnexpected token ILLEGAL. (Line: 1 Col: 1)"}},
+      {"/GetPrinterList",
+       {"result code not JSON", 200, "OK", "garbage", false, kNotJsonPrefix + "[200] OK\r\n",
+        true}},
+      {"/GetKKMList",
+       {"status 500 not JSON", 500, "Internal Server Error", "<html>", false,
+        kNotJsonPrefix + "[500] Internal Server Error\r\n", true}},
+      {"/GetOperatorList", {"plain 200 array", 200, "OK", "[]", false, kNotJsonPrefix, true}},
+  };
+  for (const EndpointCase& c : cases) {
+    const TServiceEndpoint* e = FindEndpoint(c.path);
+    ASSERT_NE(e, nullptr) << c.path;
+    SCOPED_TRACE(c.path);
+    ExpectReading(ReadOutcome(*e, Outcome(c.reading.status, c.reading.status_text, c.reading.body)),
+                  c.reading);
+  }
+}
+
+TEST(EndpointReadings, ACallThatWasNeverPerformedEndsInAMessageForEveryEndpoint) {
+  for (const TServiceEndpoint& e : kServiceEndpoints) {
+    TReadResult r = ReadOutcome(e, MakeFailedOutcome("no connection scheme is selected"));
+    EXPECT_FALSE(r.success) << e.path;
+    EXPECT_EQ(r.message, kNotPerformedPrefix + "no connection scheme is selected") << e.path;
+  }
+}
+
+TEST(ServiceTable, PathsAreUniqueAndPlainReadingsHaveTheirConnectionText) {
+  std::set<std::string_view> paths;
+  for (const TServiceEndpoint& e : kServiceEndpoints) {
+    EXPECT_TRUE(paths.insert(e.path).second) << e.path;
+    EXPECT_EQ(e.path.substr(0, 1), "/");
+    EXPECT_EQ(e.reading == TReading::Plain, !e.status0_text.empty()) << e.path;
+  }
+  EXPECT_EQ(FindEndpoint("/Nope"), nullptr);
+  EXPECT_EQ(&endpoints::Ping, FindEndpoint("/Ping"));
+}
+
+TEST(RequestDescriptor, UrlIsJoinedAsTypedWithBodyAndFixedAuthorization) {
+  Json body = {{"pin", "1234"}};
+  Json d = BuildRequestDescriptor({"https://", " fiscora.local", "99999"}, "/Ping", body);
+  EXPECT_EQ(d["url"], "https:// fiscora.local:99999/Ping");
+  EXPECT_EQ(d["body"], body);
+  EXPECT_EQ(d["Headers"], Json({{"Authorization", "Bearer kwyr"}}));
+  EXPECT_EQ(d.size(), 3u);  // no method, time-outs or proxy: the runner's defaults apply
+  EXPECT_THROW(BuildRequestDescriptor({"", "h", "1"}, "/Ping", body), std::invalid_argument);
+}
+
+TEST(FormatText, FillsPlaceholdersInOrder) {
+  EXPECT_EQ(FormatText("Ошибка [%d] %s", {"404", "\r\nNot Found"}), "Ошибка [404] \r\nNot Found");
+  EXPECT_EQ(FormatText("100%% %s %d", {"a"}),
+            "100% a %d");  // a missing value keeps its placeholder
+}
+
+}  // namespace
+}  // namespace fiscora

@@ -1,0 +1,63 @@
+#pragma once
+
+// A stand-in for the main window, for testing a page on its own: it records what
+// the page asks of its host, keeps the messages it is given to show, and hands the
+// completions of the page's calls to this thread's event queue.
+
+#include <QStackedWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ui_thread.h"
+#include "widgets/page.h"
+#include "widgets/slide.h"
+
+namespace fiscora::testing {
+
+class TRecordingPageHost : public IPageHost, public IMessageService {
+ public:
+  TRecordingPageHost()
+      : gate_(std::make_shared<TCallGate>([this](std::function<void()> task) {
+          return PostToThreadOf(&context_, std::move(task));
+        })) {}
+  ~TRecordingPageHost() override { gate_->Close(); }
+
+  const TPage* current_page = nullptr;
+  TConnectionSettings settings{"http://", "127.0.0.1", "8080"};
+  std::string pin = "1234";
+  std::vector<std::string> header_titles;
+  std::vector<THeaderButtonLook> looks;
+  std::vector<std::string> shown_registers;
+  std::vector<std::string> messages;
+  bool wait_shown = false;
+
+  TConnectionSettings ConnectionSettings() const override { return settings; }
+  std::string AccessPin() const override { return pin; }
+  void ShowWait() override { wait_shown = true; }
+  void HideWait() override { wait_shown = false; }
+  IMessageService& Messages() override { return *this; }
+  std::shared_ptr<TCallGate> CallGate() override { return gate_; }
+
+  bool IsCurrentPage(const TPage* page) const override { return page == current_page; }
+  void SetHeaderTitle(std::string_view title) override { header_titles.emplace_back(title); }
+  void SetHeaderButtonLook(THeaderButtonLook look) override { looks.push_back(look); }
+  void OpenSubPage(QStackedWidget* stack, QWidget* sub_page) override {
+    SetHeaderButtonLook(THeaderButtonLook::Back);
+    SlideToPage(stack, stack->indexOf(sub_page), false, 0);
+  }
+  void RegisterShown(const std::string& ofd_id) override { shown_registers.push_back(ofd_id); }
+  TfrmDocumentImage* DocumentViewer() const override { return nullptr; }
+
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void ShowInformation(const std::string& text, std::function<void()> on_close) override {
+    messages.push_back(text);
+    if (on_close) on_close();
+  }
+
+ private:
+  QObject context_;
+  std::shared_ptr<TCallGate> gate_;
+};
+
+}  // namespace fiscora::testing

@@ -1,0 +1,178 @@
+#include "support/sim_test_client.h"
+
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "model/json_mapping.h"
+#include "model/json_text.h"
+
+namespace fiscora::sim::test {
+
+namespace {
+// Documents carry local time: the tests expect the register's time zone
+// whatever the environment sets.
+const bool kAlmatyTime = [] {
+  setenv("TZ", "Asia/Almaty", 1);
+  tzset();
+  return true;
+}();
+}  // namespace
+
+int64_t Reply::code() const {
+  const Json* c = json::FindKey(envelope, "response_code");
+  return c && c->is_number_integer() ? c->get<int64_t>() : -1;
+}
+
+const Json& Reply::data() const {
+  static const Json none;
+  const Json* d = json::FindKey(envelope, "response_data");
+  return d ? *d : none;
+}
+
+std::string Reply::text() const {
+  return data().is_string() ? data().get<std::string>() : "";
+}
+
+TestClock::TestClock() : ms(std::make_shared<std::atomic<int64_t>>()) {
+  // 2026-03-02 10:00:00 UTC: a fixed moment keeps documents comparable.
+  *ms = int64_t{1772445600} * 1000;
+}
+
+Clock TestClock::clock() const {
+  auto shared = ms;
+  return [shared] {
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(shared->load()));
+  };
+}
+
+ServerOptions TestOptions() {
+  ServerOptions o;
+  o.host = "127.0.0.1";
+  o.port = 0;
+  o.https_port = 0;
+  return o;
+}
+
+SimFixture::SimFixture(ServerOptions options) {
+  if (!options.clock) options.clock = test_clock.clock();
+  server_ = std::make_unique<SimServer>(options);
+  started_ = server_->Start(error_);
+}
+
+SimFixture::~SimFixture() {
+  server_->Stop();
+}
+
+namespace {
+Reply ToReply(const httplib::Result& res) {
+  Reply r;
+  if (!res) return r;
+  r.status = res->status;
+  try {
+    r.envelope = json::parse(res->body);
+  } catch (const std::exception&) {
+    r.envelope = Json();
+  }
+  return r;
+}
+}  // namespace
+
+Reply SimFixture::PostRaw(const std::string& path, const std::string& body,
+                          const std::string& authorization, const std::string& content_type) const {
+  httplib::Client cli("127.0.0.1", port());
+  cli.set_connection_timeout(5, 0);
+  cli.set_read_timeout(10, 0);
+  httplib::Headers headers;
+  if (!authorization.empty()) headers.emplace("Authorization", authorization);
+  return ToReply(cli.Post(path.c_str(), headers, body, content_type.c_str()));
+}
+
+Reply SimFixture::Post(const std::string& path, const Json& body) const {
+  return PostRaw(path, json::write(body));
+}
+
+Reply SimFixture::Get(const std::string& path) const {
+  httplib::Client cli("127.0.0.1", port());
+  cli.set_connection_timeout(5, 0);
+  cli.set_read_timeout(10, 0);
+  return ToReply(cli.Get(path.c_str(), httplib::Headers{{"Authorization", "Bearer kwyr"}}));
+}
+
+Reply SimFixture::Admin(const std::string& path, Json body) const {
+  body["pin"] = "1234";
+  return Post(path, body);
+}
+
+SimProcess::SimProcess(std::vector<std::string> args) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv{const_cast<char*>(FISCORA_SIM_BINARY)};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(FISCORA_SIM_BINARY, argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  out_ = fds[0];
+}
+
+SimProcess::~SimProcess() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) close(out_);
+}
+
+std::string SimProcess::ReadUntil(const std::regex& pattern, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!std::regex_search(text_, pattern) && std::chrono::steady_clock::now() < end) {
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(out_, buf, sizeof buf);
+    if (n <= 0) break;
+    text_.append(buf, static_cast<size_t>(n));
+  }
+  return text_;
+}
+
+int SimProcess::ServedPort(std::chrono::milliseconds limit) {
+  const std::regex served(R"(serving http://[^:]+:(\d+))");
+  const std::string out = ReadUntil(std::regex("PIN"), limit);
+  std::smatch m;
+  return std::regex_search(out, m, served) ? std::stoi(m[1]) : 0;
+}
+
+int SimProcess::Wait(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+double MoneyOf(const Json& money) {
+  return static_cast<double>(money.at("bills").get<uint64_t>()) +
+         money.at("coins").get<uint32_t>() / 100.0;
+}
+
+}  // namespace fiscora::sim::test
