@@ -10,6 +10,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -17,14 +18,21 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "viewer/printer_image.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/message_boxes.h"
 #include "widgets/ui_text.h"
 #include "widgets/wait_overlay.h"
+#ifdef FISCORA_HAVE_QT_BLUETOOTH
+#include "viewer/bluetooth_qt.h"
+#endif
 
 namespace fiscora {
 
@@ -105,12 +113,19 @@ void TDesktopShareTarget::ShowError(QWidget* parent, const QString& message) {
 
 TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
                                      std::unique_ptr<IPermissionRequester> permissions,
-                                     std::unique_ptr<IShareTarget> share)
+                                     std::unique_ptr<IShareTarget> share, TViewerPrinting printing)
     : QWidget(parent),
       FPermissions(permissions ? std::move(permissions) : std::make_unique<TDesktopPermissions>()),
-      FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()) {
+      FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()),
+      FMessages(printing.Messages ? std::move(printing.Messages)
+                                  : std::make_unique<TQtMessageService>(this)) {
   setObjectName("frmDocumentImage");
   resize(400, 720);
+#ifdef FISCORA_HAVE_QT_BLUETOOTH
+  if (!printing.Sources.CreateBluetooth) printing.Sources.CreateBluetooth = CreateQtBluetooth;
+#endif
+  IPrinterPanel& panel = *this;
+  FPrinterFlow = std::make_unique<TPrinterFlow>(panel, *FMessages, std::move(printing.Sources));
   BuildControls();
   RetranslateUi();
 }
@@ -137,6 +152,10 @@ void TfrmDocumentImage::BuildControls() {
   cbBTDeviceList = new QComboBox(RectangleTop);
   cbBTDeviceList->setObjectName("cbBTDeviceList");
   cbBTDeviceList->setFixedHeight(32);
+  // A network printer is typed in as host or host:port, taken as typed.
+  cbBTDeviceList->setEditable(true);
+  cbBTDeviceList->setInsertPolicy(QComboBox::NoInsert);
+  cbBTDeviceList->setCompleter(nullptr);
   cbBTDeviceList->setStyleSheet(QStringLiteral(
       "QComboBox { border: 1px solid #cfd8dc; border-radius: 6px; padding: 0 8px; background: "
       "#fafafa; }"));
@@ -204,12 +223,9 @@ void TfrmDocumentImage::BuildControls() {
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ActionShowShareSheet, &QAction::triggered, this,
           [this] { ActionShowShareSheetExecute(); });
-  connect(btnPrintDocument, &QPushButton::clicked, this, [this] {
-    if (OnPrintDocument) OnPrintDocument();
-  });
-  connect(btnRefreshBTDeviceList, &QToolButton::clicked, this, [this] {
-    if (OnRefreshDeviceList) OnRefreshDeviceList();
-  });
+  connect(btnPrintDocument, &QPushButton::clicked, this, [this] { btnPrintDocumentClick(); });
+  connect(btnRefreshBTDeviceList, &QToolButton::clicked, this,
+          [this] { btnRefreshBTDeviceListClick(); });
 }
 
 QWidget* TfrmDocumentImage::ImageWidget() const {
@@ -259,8 +275,57 @@ bool TfrmDocumentImage::WaitShown() const {
 
 void TfrmDocumentImage::FormShow() {
   FPermissions->RequestPermissions({kLocationPermission}, [this](const std::vector<bool>& granted) {
-    if (granted.size() == 1 && granted[0] && OnAfterShow) OnAfterShow();
+    if (granted.size() == 1 && granted[0]) AfterFormShow();
   });
+}
+
+void TfrmDocumentImage::AfterFormShow() {
+  FPrinterFlow->AfterFormShow();
+}
+
+void TfrmDocumentImage::btnRefreshBTDeviceListClick() {
+  FPrinterFlow->btnRefreshBTDeviceListClick();
+}
+
+void TfrmDocumentImage::btnPrintDocumentClick() {
+  FPrinterFlow->btnPrintDocumentClick();
+}
+
+int TfrmDocumentImage::ChosenPrinter() const {
+  return cbBTDeviceList->currentIndex();
+}
+
+std::string TfrmDocumentImage::TypedPrinter() const {
+  return cbBTDeviceList->currentText().toStdString();
+}
+
+void TfrmDocumentImage::SetPrinters(const std::vector<TPrinterEntry>& printers, int chosen) {
+  FPrinters = printers;
+  const QSignalBlocker quiet(cbBTDeviceList);
+  cbBTDeviceList->clear();
+  for (const TPrinterEntry& printer : printers) {
+    cbBTDeviceList->addItem(QString::fromStdString(printer.Caption));
+  }
+  cbBTDeviceList->setCurrentIndex(chosen >= 0 && chosen < cbBTDeviceList->count() ? chosen : -1);
+}
+
+void TfrmDocumentImage::DropDownPrinters() {
+  cbBTDeviceList->showPopup();
+}
+
+std::vector<uint8_t> TfrmDocumentImage::DocumentPrinterBytes() const {
+  return ImageToPrinterBytes(FBitmap);
+}
+
+void TfrmDocumentImage::RunPrintJob(std::function<std::optional<TPrintError>()> job,
+                                    std::function<void(const std::optional<TPrintError>&)> done) {
+  auto outcome = std::make_shared<std::optional<TPrintError>>();
+  QThread* worker = QThread::create([job = std::move(job), outcome] { *outcome = job(); });
+  // The completion runs on this window's thread, and only while the window lives;
+  // the thread object goes once it has finished.
+  connect(worker, &QThread::finished, this, [done = std::move(done), outcome] { done(*outcome); });
+  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  worker->start();
 }
 
 void TfrmDocumentImage::showEvent(QShowEvent* event) {
@@ -297,6 +362,10 @@ void TfrmDocumentImage::RetranslateUi() {
     button->setAccessibleName(UiText(name));
   }
   cbBTDeviceList->setAccessibleName(UiText("Принтер"));
+  cbBTDeviceList->setToolTip(
+      UiText("Принтер: выберите из списка или введите адрес сетевого принтера"));
+  cbBTDeviceList->lineEdit()->setPlaceholderText(
+      UiText("Принтер или адрес, например 192.168.1.50"));
   btnPrintDocument->setText(UiText("Распечатать"));
   btnPrintDocument->setAccessibleName(btnPrintDocument->text());
   ActionShowShareSheet->setText(UiText("Поделиться"));
