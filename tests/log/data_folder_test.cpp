@@ -1,10 +1,12 @@
 #include "log/data_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "support/test_folder.h"
@@ -82,11 +84,7 @@ TEST(DataFolderRule, NextToTheExecutableWhenWritableElseTheUsersDataFolder) {
 class DataFolderOnDisk : public ::testing::Test {
  protected:
   void SetUp() override { root_ = test::FreshTestFolder("fiscora_data"); }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(root_ / "app", fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::remove_all(root_); }
   // A regular file: no folder can be made at or below it, not even by root.
   fs::path Blocker(const std::string& name) {
     std::ofstream(root_ / name) << "x";
@@ -127,21 +125,51 @@ TEST_F(DataFolderOnDisk, NoWritablePlaceMakesNothingAndSaysWhy) {
   EXPECT_TRUE(fs::is_regular_file(root_ / "data"));
 }
 
+// Runs `check` as a user who cannot write into the folders a test made read-only:
+// the test's own user, or, for root (who writes anywhere), a child process
+// switched to the account "nobody". Returns what `check` returns.
+int AsUnprivilegedUser(const std::function<int()>& check) {
+  if (::geteuid() != 0) return check();
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    ::_exit(check());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -2;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(DataFolderOnDisk, ReadOnlyFolderOfTheExecutable) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  fs::create_directories(root_ / "app");
-  fs::permissions(root_ / "app", fs::perms::owner_read | fs::perms::owner_exec);
-  const TDataFolderPlaces places{(root_ / "app").string(), "", (root_ / "home").string()};
-  const TDataFolderChoice choice = ChooseDataFolder(places, MakeWritableFolder);
-  EXPECT_TRUE(choice.Usable);
-  EXPECT_EQ(choice.Path, (root_ / "home" / ".local" / "share" / "fiscora" / "Ornek").string());
-  EXPECT_FALSE(fs::exists(root_ / "app" / "Ornek"));
-  // An existing "Ornek" that cannot be written is passed over as well.
-  fs::permissions(root_ / "app", fs::perms::owner_all);
-  fs::create_directories(root_ / "app" / "Ornek");
-  fs::permissions(root_ / "app" / "Ornek", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(MakeWritableFolder((root_ / "app" / "Ornek").string()), "Permission denied");
-  fs::permissions(root_ / "app" / "Ornek", fs::perms::owner_all);
+  constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+  const fs::path app = root_ / "app", portable = root_ / "portable" / "Ornek",
+                 home = root_ / "home";
+  fs::create_directories(app);
+  fs::create_directories(portable);
+  fs::create_directories(home);
+  fs::permissions(root_, kReadOnly | fs::perms::owner_write);
+  fs::permissions(root_ / "portable", kReadOnly | fs::perms::owner_write);
+  fs::permissions(home, fs::perms::all);  // the user's own
+  fs::permissions(app, kReadOnly);
+  fs::permissions(portable, kReadOnly);
+
+  const TDataFolderPlaces places{app.string(), "", home.string()};
+  const std::string expected = (home / ".local" / "share" / "fiscora" / "Ornek").string();
+  const int outcome = AsUnprivilegedUser([&] {
+    const TDataFolderChoice choice = ChooseDataFolder(places, MakeWritableFolder);
+    if (!choice.Usable || choice.Path != expected || choice.Failures.size() != 1) return 1;
+    if (fs::exists(app / "Ornek")) return 2;
+    // An "Ornek" that exists but cannot be written is passed over as well.
+    if (MakeWritableFolder(portable.string()) != "Permission denied") return 3;
+    return 0;
+  });
+  EXPECT_EQ(outcome, 0) << "1: not the user's data folder, 2: a folder made in the read-only "
+                           "place, 3: a read-only \"Ornek\" taken";
+  fs::permissions(app, fs::perms::owner_all, fs::perm_options::add);
+  fs::permissions(portable, fs::perms::owner_all, fs::perm_options::add);
 }
 
 TEST(DataFolderPlaces, HomeComesFromTheAccountWhenHomeIsUnset) {
