@@ -167,6 +167,7 @@ TfrmBarcodeScanner::TfrmBarcodeScanner(TCodeSink onCode, QWidget* parent, TScann
 TfrmBarcodeScanner::~TfrmBarcodeScanner() {
   // No frame may arrive and no decode may run once the window starts to go.
   CameraComponent1->SetActive(false);
+  CameraComponent1->SetFrameHandler({});
   CameraComponent1.reset();
   FRunner.reset();
 }

@@ -48,6 +48,7 @@ TQtScannerCamera::TQtScannerCamera() {
 }
 
 TQtScannerCamera::~TQtScannerCamera() {
+  SetFrameHandler({});
   if (FCamera) FCamera->stop();
   FSession.setCamera(nullptr);
   FSession.setVideoSink(nullptr);

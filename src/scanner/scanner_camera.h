@@ -40,7 +40,8 @@ class IScannerCamera {
   virtual void SetActive(bool on) = 0;
   virtual bool Active() const = 0;
 
-  // Set both before capture is first switched on; they stay for the camera's life.
+  // Set both before capture is first switched on. Once SetFrameHandler has
+  // returned, the previous handler is not called any more.
   virtual void SetFrameHandler(TFrameHandler handler) = 0;
   virtual void SetErrorHandler(TErrorHandler handler) = 0;
 };

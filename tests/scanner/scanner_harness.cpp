@@ -50,7 +50,7 @@ class TPictureCamera : public fiscora::TNoCamera {
       FStop = false;
       FThread = std::thread([this] {
         while (!FStop) {
-          FOnFrame(FPicture);
+          if (FOnFrame) FOnFrame(FPicture);
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
       });
