@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <deque>
 #include <thread>
@@ -177,15 +178,20 @@ class ScannerWindowTest : public ::testing::Test {
   void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
+  // Drops onto the window as the platform does: over whichever control is
+  // under the point (here the slider grid), which passes it on to the window.
   void Drop(const QList<QUrl>& urls) {
     QMimeData mime;
     mime.setUrls(urls);
-    const QPointF at(form->width() / 2.0, form->height() / 2.0);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(form.get(), &enter);
+    const QPoint at(form->width() / 4, form->height() / 2);
+    ASSERT_EQ(form->childAt(at), Find<QWidget>("GridPanelLayout1"));
+    QWindow* window = form->windowHandle();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(window, &enter);
     ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(form.get(), &drop);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(window, &drop);
+    ASSERT_TRUE(drop.isAccepted());
   }
 
   std::unique_ptr<QLineEdit> edit;
