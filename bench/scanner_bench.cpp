@@ -7,7 +7,8 @@
 // crop with the same options ("zxing_us") and the ratio of the two ("ratio").
 // Times are the process's CPU time, so that the work Qt hands to its own
 // threads counts and waiting for a busy machine does not; "wall_ratio" is the
-// same ratio in wall-clock time.
+// same ratio in wall-clock time. "decode_ratio" compares the scanner's decode
+// alone (the last step, on the same crop) with zxing-cpp's read.
 
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
@@ -95,6 +96,7 @@ void Measure(benchmark::State& state,
   double zxingCpu = 0;
   double oursWall = 0;
   double zxingWall = 0;
+  double decodeCpu = 0;
   bool found = false;
   for (auto _ : state) {
     const double c0 = ProcessSeconds();
@@ -109,8 +111,12 @@ void Measure(benchmark::State& state,
     const ZXing::Result plain = ZXing::ReadBarcode(cropView, hints);
     const double c2 = ProcessSeconds();
     const double w2 = WallSeconds();
+    const auto again = fiscora::DecodeImage(crop);
+    const double c3 = ProcessSeconds();
     found = result.has_value();
     benchmark::DoNotOptimize(plain);
+    benchmark::DoNotOptimize(again);
+    decodeCpu += c3 - c2;
     oursCpu += c1 - c0;
     zxingCpu += c2 - c1;
     oursWall += w1 - w0;
@@ -122,6 +128,7 @@ void Measure(benchmark::State& state,
   state.counters["zxing_us"] = zxingCpu / n * 1e6;
   state.counters["ratio"] = zxingCpu > 0 ? oursCpu / zxingCpu : 0;
   state.counters["wall_ratio"] = zxingWall > 0 ? oursWall / zxingWall : 0;
+  state.counters["decode_ratio"] = zxingCpu > 0 ? decodeCpu / zxingCpu : 0;
 }
 
 // A marking code of 80 characters in a Data Matrix.
