@@ -21,8 +21,9 @@
 #include <optional>
 #include <string>
 
-#include "scanner/code_pictures.h"
+#include "gui_bench_main.h"
 #include "scanner/scan_frame.h"
+#include "support/code_pictures.h"
 
 namespace {
 
@@ -152,14 +153,5 @@ BENCHMARK(BM_FrameWithoutCode)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  char name[] = "fiscora_bench_scanner";
-  char* qtArgv[] = {name, nullptr};
-  QGuiApplication app(qtArgc, qtArgv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return fiscora::bench::RunGuiBenchmarks(argc, argv);
 }

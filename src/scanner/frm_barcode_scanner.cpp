@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,17 +21,15 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/translate.h"
+#include "common/ui_thread.h"
 #include "scanner/scan_frame.h"
 #include "scanner/scan_geometry.h"
+#include "widgets/ui_text.h"
+#include "widgets/window_bar.h"
 
 namespace fiscora {
 
 namespace {
-
-QString TrText(const char* text) {
-  return QString::fromStdString(TranslateText(text));
-}
 
 QString FromUtf8(const std::string& text) {
   return QString::fromStdString(text);
@@ -40,35 +37,14 @@ QString FromUtf8(const std::string& text) {
 
 constexpr int kDesignWidth = 290;
 constexpr int kDesignHeight = 513;
-constexpr int kTopBarHeight = 50;
-constexpr int kButtonSize = 48;
 constexpr int kBottomBarHeight = 38;
 constexpr int kSliderThickness = 32;
 
-QToolButton* MakeBarButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon,
-                           const QString& caption) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setFixedSize(kButtonSize, kButtonSize);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setIconSize(QSize(26, 26));
-  b->setAutoRaise(true);
-  b->setToolTip(caption);
-  b->setAccessibleName(caption);
-  b->setStyleSheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 24px; background: transparent; }"
-      "QToolButton:hover { background: #eef2f5; } QToolButton:pressed { background: #dde3e8; }"));
-  return b;
-}
-
-QSlider* MakeSlider(QWidget* parent, const char* name, Qt::Orientation orientation, int value,
-                    const QString& caption) {
+QSlider* MakeSlider(QWidget* parent, const char* name, Qt::Orientation orientation, int value) {
   auto* s = new QSlider(orientation, parent);
   s->setObjectName(name);
   s->setRange(kScanSliderMin, kScanSliderMax);
   s->setValue(value);
-  s->setAccessibleName(caption);
-  s->setToolTip(caption);
   if (orientation == Qt::Horizontal) {
     s->setFixedHeight(kSliderThickness);
   } else {
@@ -85,7 +61,6 @@ class TScanPreview : public QWidget {
  public:
   explicit TScanPreview(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);  // taps are handled by the window
-    setAccessibleName(TrText("Изображение с камеры"));
   }
   void SetImage(const QImage& image) {
     FImage = image;
@@ -150,15 +125,15 @@ TfrmBarcodeScanner::TfrmBarcodeScanner(TCodeSink onCode, QWidget* parent, TScann
   if (!FChooseImageFile) {
     FChooseImageFile = [](QWidget* owner) {
       return QFileDialog::getOpenFileName(
-          owner, TrText("Изображение с кодом"), QString(),
-          TrText("Изображения (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;Все файлы (*)"));
+          owner, UiText("Изображение с кодом"), QString(),
+          UiText("Изображения (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;Все файлы (*)"));
     };
   }
   setObjectName("frmBarcodeScanner");
-  setWindowTitle(TrText("Сканер штрих-кода"));
   setAcceptDrops(true);
   resize(kDesignWidth, kDesignHeight);
   BuildControls();
+  RetranslateUi();
 
   CameraComponent1->SetFrameHandler([this](const QImage& frame) { CameraFrameArrived(frame); });
   CameraComponent1->SetErrorHandler([this](const QString& reason) { CameraFailed(reason); });
@@ -193,26 +168,16 @@ void TfrmBarcodeScanner::BuildControls() {
   // Title bar: close on the left, the title, opening a picture file on the right.
   LayoutTop = new QWidget(this);
   LayoutTop->setObjectName("LayoutTop");
-  LayoutTop->setFixedHeight(kTopBarHeight);
-  RectangleTop = new QFrame(LayoutTop);
-  RectangleTop->setObjectName("RectangleTop");
-  RectangleTop->setStyleSheet(
-      QStringLiteral("QFrame#RectangleTop { background: #ffffff; border-radius: 5px; }"));
-  auto* shadow = new QGraphicsDropShadowEffect(RectangleTop);
-  shadow->setColor(QColor(0, 0, 0, static_cast<int>(0.6 * 255)));
-  shadow->setOffset(3 * std::cos(M_PI / 4), 3 * std::sin(M_PI / 4));
-  shadow->setBlurRadius(12);
-  RectangleTop->setGraphicsEffect(shadow);
+  LayoutTop->setFixedHeight(ui::kWindowBarHeight);
+  RectangleTop = ui::MakeWindowBar(LayoutTop, "RectangleTop");
   auto* bar = new QHBoxLayout(RectangleTop);
   bar->setContentsMargins(0, 10, 0, 0);
   bar->setSpacing(0);
-  btnAction = MakeBarButton(RectangleTop, "btnAction", QStyle::SP_ArrowBack, TrText("Закрыть"));
-  btnOpenImage = MakeBarButton(RectangleTop, "btnOpenImage", QStyle::SP_DirOpenIcon,
-                               TrText("Открыть изображение"));
-  Label1 = new QLabel(TrText("Сканер штрих-кода"), RectangleTop);
+  btnAction = ui::MakeBarButton(RectangleTop, "btnAction", QStyle::SP_ArrowBack);
+  btnOpenImage = ui::MakeBarButton(RectangleTop, "btnOpenImage", QStyle::SP_DirOpenIcon);
+  Label1 = new QLabel(RectangleTop);
   Label1->setObjectName("Label1");
   Label1->setAlignment(Qt::AlignCenter);
-  Label1->setAccessibleName(Label1->text());
   QFont titleFont = Label1->font();
   titleFont.setPixelSize(16);
   titleFont.setBold(true);
@@ -238,10 +203,8 @@ void TfrmBarcodeScanner::BuildControls() {
   auto* sliders = new QGridLayout(Layout1);
   sliders->setContentsMargins(0, 0, 0, 0);
   sliders->setSpacing(0);
-  scanRectWidth = MakeSlider(Layout1, "scanRectWidth", Qt::Horizontal, kScanWidthInitial,
-                             TrText("Ширина области сканирования"));
-  scanRectHeight = MakeSlider(Layout1, "scanRectHeight", Qt::Vertical, kScanHeightInitial,
-                              TrText("Высота области сканирования"));
+  scanRectWidth = MakeSlider(Layout1, "scanRectWidth", Qt::Horizontal, kScanWidthInitial);
+  scanRectHeight = MakeSlider(Layout1, "scanRectHeight", Qt::Vertical, kScanHeightInitial);
   sliders->addWidget(scanRectHeight, 0, 1);
   sliders->addWidget(scanRectWidth, 1, 0);
   sliders->setRowStretch(0, 1);
@@ -257,12 +220,11 @@ void TfrmBarcodeScanner::BuildControls() {
   pnlBottom->setStyleSheet(QStringLiteral("QWidget#pnlBottom { background: #f1f4f8; }"));
   auto* bottom = new QVBoxLayout(pnlBottom);
   bottom->setContentsMargins(4, 2, 4, 2);
-  lblInfo = new QLabel(TrText(kInitialInfoText), pnlBottom);
+  lblInfo = new QLabel(pnlBottom);
   lblInfo->setObjectName("lblInfo");
   lblInfo->setAlignment(Qt::AlignCenter);
   lblInfo->setWordWrap(true);
   lblInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  lblInfo->setAccessibleName(TrText("Результат сканирования"));
   QFont infoFont = lblInfo->font();
   infoFont.setPixelSize(14);
   lblInfo->setFont(infoFont);
@@ -271,6 +233,36 @@ void TfrmBarcodeScanner::BuildControls() {
 
   connect(btnAction, &QToolButton::clicked, this, [this] { btnActionClick(); });
   connect(btnOpenImage, &QToolButton::clicked, this, [this] { btnOpenImageClick(); });
+}
+
+void TfrmBarcodeScanner::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
+}
+
+void TfrmBarcodeScanner::RetranslateUi() {
+  setWindowTitle(UiText("Сканер штрих-кода"));
+  Label1->setText(windowTitle());
+  Label1->setAccessibleName(Label1->text());
+  // Icon-only buttons and the sliders carry a short name and a tooltip.
+  const std::pair<QWidget*, const char*> named[] = {
+      {btnAction, "Закрыть"},
+      {btnOpenImage, "Открыть изображение"},
+      {scanRectWidth, "Ширина области сканирования"},
+      {scanRectHeight, "Высота области сканирования"}};
+  for (const auto& [control, name] : named) {
+    control->setToolTip(UiText(name));
+    control->setAccessibleName(UiText(name));
+  }
+  imgPreview->setAccessibleName(UiText("Изображение с камеры"));
+  lblInfo->setAccessibleName(UiText("Результат сканирования"));
+  if (FInfoIsInitial) lblInfo->setText(UiText(kInitialInfoText));
+  if (FPreviewMessage) imgPreview->SetMessage(FromUtf8(FPreviewMessage()));
+}
+
+void TfrmBarcodeScanner::SetInfo(const std::string& text) {
+  FInfoIsInitial = false;
+  lblInfo->setText(FromUtf8(text));
 }
 
 void TfrmBarcodeScanner::showEvent(QShowEvent* event) {
@@ -285,7 +277,7 @@ void TfrmBarcodeScanner::hideEvent(QHideEvent* event) {
 
 void TfrmBarcodeScanner::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  RectangleTop->setGeometry(0, -10, LayoutTop->width(), kTopBarHeight + 10);
+  RectangleTop->setGeometry(0, -10, LayoutTop->width(), ui::kWindowBarHeight + 10);
   PlacePreview();
 }
 
@@ -294,10 +286,10 @@ void TfrmBarcodeScanner::FormShow() {
   FPictureSize = {};
   PlacePreview();
   if (!CameraComponent1->Present()) {
-    ShowPreviewMessage(FromUtf8(NoCameraText()));
+    ShowPreviewMessage(NoCameraText);
     return;
   }
-  ShowPreviewMessage(TrText("Камера включается…"));
+  ShowPreviewMessage(CameraStartingText);
   CameraComponent1->RequestPermissions(
       {kCameraPermission},
       [guard = QPointer<TfrmBarcodeScanner>(this)](const std::vector<bool>& a) {
@@ -308,7 +300,7 @@ void TfrmBarcodeScanner::FormShow() {
 void TfrmBarcodeScanner::PermissionAnswered(const std::vector<bool>& answers) {
   if (!isVisible()) return;  // hidden again before the answer came
   if (!CameraPermissionGranted(answers)) {
-    ShowPreviewMessage(FromUtf8(CameraRefusedText()));
+    ShowPreviewMessage(CameraRefusedText);
     return;
   }
   StartCapture();
@@ -326,7 +318,7 @@ void TfrmBarcodeScanner::StartCapture() {
 
 void TfrmBarcodeScanner::CameraFailed(const QString& reason) {
   if (!isVisible()) return;
-  ShowPreviewMessage(FromUtf8(CameraFailedText(reason.toStdString())));
+  ShowPreviewMessage([reason = reason.toStdString()] { return CameraFailedText(reason); });
 }
 
 void TfrmBarcodeScanner::FormHide() {
@@ -337,6 +329,7 @@ void TfrmBarcodeScanner::FormHide() {
     FNewestFrame = QImage();
   }
   FFrameBitmap = QImage();
+  FPreviewMessage = nullptr;
   imgPreview->SetImage(QImage());
 }
 
@@ -371,8 +364,7 @@ void TfrmBarcodeScanner::CameraFrameArrived(const QImage& frame) {
     if (FFrameQueued) return;  // the one queued hand-over takes the newest frame
     FFrameQueued = true;
   }
-  QMetaObject::invokeMethod(
-      this, [this] { TakeFrame(); }, Qt::QueuedConnection);
+  PostToThreadOf(this, [this] { TakeFrame(); });
 }
 
 void TfrmBarcodeScanner::TakeFrame() {
@@ -403,7 +395,7 @@ void TfrmBarcodeScanner::DecodeImageFile(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   const QImage picture = LoadCodeImage(path);
   if (picture.isNull()) {
-    lblInfo->setText(FromUtf8(NotAnImageText(name.toStdString())));
+    SetInfo(NotAnImageText(name.toStdString()));
     return;
   }
   DecodePicture(picture, name);
@@ -412,7 +404,7 @@ void TfrmBarcodeScanner::DecodeImageFile(const QString& path) {
 void TfrmBarcodeScanner::DecodePicture(const QImage& picture, const QString& name) {
   if (!FCapturing) ShowPicture(picture);
   // A large picture without a code takes a moment to search through.
-  lblInfo->setText(FromUtf8(SearchingImageText(name.toStdString())));
+  SetInfo(SearchingImageText(name.toStdString()));
   if (FScanBusy) {
     FPendingFile = TPendingPicture{picture, name};  // decoded when the running one ends
     return;
@@ -426,10 +418,9 @@ void TfrmBarcodeScanner::StartDecode(QImage picture, TScanSource source, QString
     std::optional<TDecodedBarcode> result =
         DecodeImage(picture, source == TScanSource::ImageFile ? TDecodeSearch::WholePicture
                                                               : TDecodeSearch::CameraFrame);
-    QMetaObject::invokeMethod(
-        this,
-        [this, result = std::move(result), source, name] { ScanFinished(result, source, name); },
-        Qt::QueuedConnection);
+    PostToThreadOf(this, [this, result = std::move(result), source, name] {
+      ScanFinished(result, source, name);
+    });
   });
 }
 
@@ -437,7 +428,7 @@ void TfrmBarcodeScanner::ScanFinished(const std::optional<TDecodedBarcode>& resu
                                       TScanSource source, const QString& name) {
   const TScanReaction reaction =
       ReactToScan(result, lblInfo->text().isEmpty(), source, name.toStdString());
-  if (reaction.InfoText) lblInfo->setText(FromUtf8(*reaction.InfoText));
+  if (reaction.InfoText) SetInfo(*reaction.InfoText);
   if (reaction.ClearInfoLater) {
     FDelay(kLabelClearDelayMs, [label = QPointer<QLabel>(lblInfo)] {
       if (label) label->clear();
@@ -472,9 +463,9 @@ void TfrmBarcodeScanner::dropEvent(QDropEvent* event) {
   } else if (mime->hasImage()) {
     event->acceptProposedAction();
     const QImage image = qvariant_cast<QImage>(mime->imageData());
-    const QString name = TrText("перетащенное изображение");
+    const QString name = UiText("перетащенное изображение");
     if (image.isNull()) {
-      lblInfo->setText(FromUtf8(NotAnImageText(name.toStdString())));
+      SetInfo(NotAnImageText(name.toStdString()));
     } else {
       DecodePicture(image.convertToFormat(kScanImageFormat), name);
     }
@@ -482,15 +473,17 @@ void TfrmBarcodeScanner::dropEvent(QDropEvent* event) {
 }
 
 void TfrmBarcodeScanner::ShowPicture(const QImage& picture) {
+  FPreviewMessage = nullptr;
   FPictureSize = picture.size();
   PlacePreview();
   imgPreview->SetImage(picture);
 }
 
-void TfrmBarcodeScanner::ShowPreviewMessage(const QString& message) {
+void TfrmBarcodeScanner::ShowPreviewMessage(std::function<std::string()> message) {
   FPictureSize = {};
   PlacePreview();
-  imgPreview->SetMessage(message);
+  FPreviewMessage = std::move(message);
+  imgPreview->SetMessage(FromUtf8(FPreviewMessage()));
 }
 
 void TfrmBarcodeScanner::PlacePreview() {

@@ -100,6 +100,7 @@ class TfrmBarcodeScanner : public QWidget {
   void ScanDone();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -109,6 +110,10 @@ class TfrmBarcodeScanner : public QWidget {
 
  private:
   void BuildControls();
+  // Sets every text the window shows from the language pack; runs again on
+  // each language change.
+  void RetranslateUi();
+  void SetInfo(const std::string& text);
   void FormShow();
   void FormHide();
   void PermissionAnswered(const std::vector<bool>& answers);
@@ -123,7 +128,9 @@ class TfrmBarcodeScanner : public QWidget {
   void ScanFinished(const std::optional<TDecodedBarcode>& result, TScanSource source,
                     const QString& name);
   void ShowPicture(const QImage& picture);
-  void ShowPreviewMessage(const QString& message);
+  // Shows a message instead of a picture; the message is made again on a
+  // language change.
+  void ShowPreviewMessage(std::function<std::string()> message);
   void PlacePreview();
 
   TCodeSink FOnCode;
@@ -135,6 +142,8 @@ class TfrmBarcodeScanner : public QWidget {
   QSize FPictureSize;      // size of the picture in the preview
   bool FScanBusy = false;  // a decode is running; user-interface thread only
   bool FCapturing = false;
+  bool FInfoIsInitial = true;                    // lblInfo still shows its initial text
+  std::function<std::string()> FPreviewMessage;  // what the preview says instead of a picture
   struct TPendingPicture {
     QImage Picture;
     QString Name;

@@ -1,6 +1,7 @@
 #include "scanner/scan_rules.h"
 
-#include "app/translate.h"
+#include "common/placeholders.h"
+#include "lang/translate.h"
 
 namespace fiscora {
 
@@ -44,6 +45,10 @@ TScanReaction ReactToScan(const std::optional<TDecodedBarcode>& result, bool inf
 
 std::string NoCameraText() {
   return WithImageHint(TranslateText("Камера не найдена."));
+}
+
+std::string CameraStartingText() {
+  return TranslateText("Камера включается…");
 }
 
 std::string CameraRefusedText() {

@@ -43,6 +43,7 @@ TScanReaction ReactToScan(const std::optional<TDecodedBarcode>& result, bool inf
 
 // Messages of the window (already translated).
 std::string NoCameraText();
+std::string CameraStartingText();
 std::string CameraRefusedText();
 std::string CameraFailedText(const std::string& reason);
 std::string NotAnImageText(const std::string& fileName);

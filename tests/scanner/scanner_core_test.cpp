@@ -4,10 +4,10 @@
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
-#include "code_pictures.h"
 #include "scanner/barcode_decoder.h"
 #include "scanner/scan_geometry.h"
 #include "scanner/scan_rules.h"
+#include "support/code_pictures.h"
 
 namespace fiscora {
 namespace {

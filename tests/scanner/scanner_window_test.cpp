@@ -21,9 +21,11 @@
 #include <deque>
 #include <thread>
 
-#include "code_pictures.h"
+#include "lang/translate.h"
 #include "scanner/frm_barcode_scanner.h"
 #include "scanner/scan_frame.h"
+#include "support/code_pictures.h"
+#include "widgets/ui_text.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
   *os << '"' << s.toStdString() << '"';
@@ -35,16 +37,6 @@ namespace {
 using testing::DrawCode;
 using testing::MarkingCode80;
 using ZXing::BarcodeFormat;
-
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "fiscora_scanner_tests";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-  }
-}
 
 // A camera that records what the window asks of it and delivers the frames it
 // is given from a thread of its own.
@@ -136,7 +128,6 @@ QImage NoCodeFrame() {
 
 class ScannerWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { EnsureApp(); }
   void TearDown() override { form.reset(); }
 
   void Make(bool holdDecodes = false) {
@@ -553,6 +544,30 @@ TEST_F(ScannerFileTest, APictureOpenedDuringACameraDecodeWaitsForIt) {
   ASSERT_TRUE(done.wait(10000));
   EXPECT_EQ(edit->text(), "96385074");
   EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(ScannerWindowTest, TextsComeFromTheLanguagePackAndFollowAChange) {
+  Make();
+  camera->present = false;
+  Show();
+  const auto texts = [this] {
+    return QStringList{form->windowTitle(), Find<QLabel>("Label1")->text(),
+                       Find<QToolButton>("btnAction")->toolTip(), Info(),
+                       form->PreviewMessage().section('\n', 0, 0)};
+  };
+  const QStringList source = {"Сканер штрих-кода", "Сканер штрих-кода", "Закрыть", "Text",
+                              "Камера не найдена."};
+  EXPECT_EQ(texts(), source);
+  ApplyLanguagePairs({{"Сканер штрих-кода", "Штрих-код сканері"},
+                      {"Закрыть", "Жабу"},
+                      {"Text", "Мәтін"},
+                      {"Камера не найдена.", "Камера табылмады."}});
+  AnnounceLanguageChange();
+  EXPECT_EQ(texts(), QStringList({"Штрих-код сканері", "Штрих-код сканері", "Жабу", "Мәтін",
+                                  "Камера табылмады."}));
+  RemoveLanguagePairs();
+  AnnounceLanguageChange();
+  EXPECT_EQ(texts(), source);
 }
 
 TEST_F(ScannerWindowTest, EveryControlHasAnAccessibleName) {
