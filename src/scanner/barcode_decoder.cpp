@@ -55,13 +55,13 @@ std::optional<TDecodedBarcode> ReadOne(const ZXing::ImageView& view,
 }
 
 // The picture's luminance with dark and light swapped.
-std::vector<std::uint8_t> InvertedLuminance(const TPixelView& image) {
+std::vector<std::uint8_t> InvertedLuminance(const TScanPixels& image) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(image.Width) * image.Height);
   constexpr bool little = std::endian::native == std::endian::little;
   for (int y = 0; y < image.Height; ++y) {
     const std::uint8_t* src = image.Data + static_cast<std::ptrdiff_t>(y) * image.RowStride;
     std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * image.Width;
-    if (image.Layout == TPixelLayout::Gray8) {
+    if (image.Layout == TScanPixelLayout::Gray8) {
       for (int x = 0; x < image.Width; ++x) dst[x] = static_cast<std::uint8_t>(255 - src[x]);
     } else {
       for (int x = 0; x < image.Width; ++x, src += 4) {
@@ -89,9 +89,9 @@ bool IsMarkingCodeFormat(TScanFormat format) {
   return RowOf(format).MarkingCode;
 }
 
-std::optional<TDecodedBarcode> DecodeBarcode(const TPixelView& image,
+std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
                                              TDecodeSearch search) noexcept {
-  const int pixelBytes = image.Layout == TPixelLayout::Gray8 ? 1 : 4;
+  const int pixelBytes = image.Layout == TScanPixelLayout::Gray8 ? 1 : 4;
   if (image.Data == nullptr || image.Width <= 0 || image.Height <= 0 ||
       image.RowStride < image.Width * pixelBytes) {
     return std::nullopt;
@@ -104,11 +104,11 @@ std::optional<TDecodedBarcode> DecodeBarcode(const TPixelView& image,
                            .setTryRotate(thorough);
     constexpr bool little = std::endian::native == std::endian::little;
     const ZXing::ImageFormat format =
-        image.Layout == TPixelLayout::Gray8
+        image.Layout == TScanPixelLayout::Gray8
             ? ZXing::ImageFormat::Lum
             : (little ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::XRGB);
     // The picture as it is, then inverted.
-    const auto attempt = [&](const TPixelView& part,
+    const auto attempt = [&](const TScanPixels& part,
                              const ZXing::DecodeHints& with) -> std::optional<TDecodedBarcode> {
       if (auto found =
               ReadOne({part.Data, part.Width, part.Height, format, part.RowStride}, with)) {
@@ -131,7 +131,7 @@ std::optional<TDecodedBarcode> DecodeBarcode(const TPixelView& image,
       for (int centre = step; centre < image.Height; centre += step) {
         const int top = std::max(0, centre - 2 * step);
         const int bottom = std::min(image.Height, centre + 2 * step);
-        TPixelView strip = image;
+        TScanPixels strip = image;
         strip.Data = image.Data + static_cast<std::ptrdiff_t>(top) * image.RowStride;
         strip.Height = bottom - top;
         if (auto found = attempt(strip, dataMatrix)) return found;

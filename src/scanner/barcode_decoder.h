@@ -32,18 +32,18 @@ int ScanFormatCode(TScanFormat format);
 // another format is only shown.
 bool IsMarkingCodeFormat(TScanFormat format);
 
-enum class TPixelLayout {
+enum class TScanPixelLayout {
   Gray8,  // one luminance byte per pixel
   Rgb32,  // 32-bit 0xffRRGGBB words in the machine's byte order (QImage::Format_RGB32)
 };
 
 // A picture in memory, not owned.
-struct TPixelView {
+struct TScanPixels {
   const std::uint8_t* Data = nullptr;
   int Width = 0;
   int Height = 0;
   int RowStride = 0;  // bytes from one row to the next
-  TPixelLayout Layout = TPixelLayout::Gray8;
+  TScanPixelLayout Layout = TScanPixelLayout::Gray8;
 };
 
 struct TDecodedBarcode {
@@ -66,6 +66,6 @@ enum class TDecodeSearch {
 // The first barcode found in the picture, or nothing. A decoder failure of any
 // kind counts as nothing found.
 std::optional<TDecodedBarcode> DecodeBarcode(
-    const TPixelView& image, TDecodeSearch search = TDecodeSearch::CameraFrame) noexcept;
+    const TScanPixels& image, TDecodeSearch search = TDecodeSearch::CameraFrame) noexcept;
 
 }  // namespace fiscora

@@ -55,15 +55,15 @@ QImage CropScanArea(const QImage& bitmap, const TScanRect& rect) {
   return bitmap.copy(crop.X, crop.Y, crop.Width, crop.Height);
 }
 
-TPixelView PixelViewOf(const QImage& image) {
-  TPixelView view;
+TScanPixels ScanPixelsOf(const QImage& image) {
+  TScanPixels view;
   if (image.isNull()) return view;
   view.Data = image.constBits();
   view.Width = image.width();
   view.Height = image.height();
   view.RowStride = static_cast<int>(image.bytesPerLine());
-  view.Layout =
-      image.format() == QImage::Format_Grayscale8 ? TPixelLayout::Gray8 : TPixelLayout::Rgb32;
+  view.Layout = image.format() == QImage::Format_Grayscale8 ? TScanPixelLayout::Gray8
+                                                            : TScanPixelLayout::Rgb32;
   return view;
 }
 
@@ -73,7 +73,7 @@ std::optional<TDecodedBarcode> DecodeImage(const QImage& image, TDecodeSearch se
                       image.format() == QImage::Format_ARGB32 ||
                       image.format() == QImage::Format_Grayscale8;
   const QImage decodable = direct ? image : image.convertToFormat(kScanImageFormat);
-  return DecodeBarcode(PixelViewOf(decodable), search);
+  return DecodeBarcode(ScanPixelsOf(decodable), search);
 }
 
 QImage LoadCodeImage(const QString& path) {

@@ -30,7 +30,7 @@ QImage CropScanArea(const QImage& bitmap, const TScanRect& rect);
 
 // The decoder's view of a bitmap in kScanImageFormat (or 8-bit grey); the bitmap
 // must outlive the view.
-TPixelView PixelViewOf(const QImage& image);
+TScanPixels ScanPixelsOf(const QImage& image);
 
 // Decodes a whole bitmap of any format.
 std::optional<TDecodedBarcode> DecodeImage(const QImage& image,

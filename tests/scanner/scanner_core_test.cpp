@@ -135,15 +135,15 @@ TEST(DecodeBarcode, FormatsOutsideTheTableAndUnreadablePicturesGiveNothing) {
 
   const std::vector<std::uint8_t> white(64 * 64, 255);
   const std::uint8_t one = 0;
-  const TPixelView unreadable[] = {
-      {},                                               // no data
-      {white.data(), 0, 0, 0, TPixelLayout::Gray8},     // 0 x 0
-      {&one, 1, 1, 1, TPixelLayout::Gray8},             // a single pixel
-      {white.data(), 64, 64, 32, TPixelLayout::Gray8},  // rows shorter than the width
-      {white.data(), 16, 16, 16, TPixelLayout::Rgb32},  // rows shorter than the width
-      {white.data(), 64, 64, 64, TPixelLayout::Gray8},  // blank paper
+  const TScanPixels unreadable[] = {
+      {},                                                   // no data
+      {white.data(), 0, 0, 0, TScanPixelLayout::Gray8},     // 0 x 0
+      {&one, 1, 1, 1, TScanPixelLayout::Gray8},             // a single pixel
+      {white.data(), 64, 64, 32, TScanPixelLayout::Gray8},  // rows shorter than the width
+      {white.data(), 16, 16, 16, TScanPixelLayout::Rgb32},  // rows shorter than the width
+      {white.data(), 64, 64, 64, TScanPixelLayout::Gray8},  // blank paper
   };
-  for (const TPixelView& view : unreadable) {
+  for (const TScanPixels& view : unreadable) {
     SCOPED_TRACE(::testing::Message()
                  << view.Width << "x" << view.Height << " stride " << view.RowStride);
     EXPECT_FALSE(DecodeBarcode(view).has_value());

@@ -21,7 +21,9 @@ struct TGrayPicture {
   int Height = 0;
   std::vector<std::uint8_t> Pixels;
 
-  TPixelView View() const { return {Pixels.data(), Width, Height, Width, TPixelLayout::Gray8}; }
+  TScanPixels View() const {
+    return {Pixels.data(), Width, Height, Width, TScanPixelLayout::Gray8};
+  }
   std::uint8_t At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
 };
 
