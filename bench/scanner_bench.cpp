@@ -8,7 +8,8 @@
 // Times are the process's CPU time, so that the work Qt hands to its own
 // threads counts and waiting for a busy machine does not; "wall_ratio" is the
 // same ratio in wall-clock time. "decode_ratio" compares the scanner's decode
-// alone (the last step, on the same crop) with zxing-cpp's read.
+// alone (the last step, on the same crop) with zxing-cpp's read; "copy_us" and
+// "overlay_us" are the first two steps on their own.
 
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
@@ -98,13 +99,19 @@ void Measure(benchmark::State& state,
   double oursWall = 0;
   double zxingWall = 0;
   double decodeCpu = 0;
+  double copyCpu = 0;
+  double overlayCpu = 0;
   bool found = false;
   for (auto _ : state) {
     const double c0 = ProcessSeconds();
     const double w0 = WallSeconds();
     QImage frameBitmap;
+    // The bitmap shares the frame until drawing on it copies the pixels.
     fiscora::CopyFrame(frame, frameBitmap);
+    frameBitmap.bits();
+    const double cCopied = ProcessSeconds();
     fiscora::DrawScanOverlay(frameBitmap, rect);
+    const double cDrawn = ProcessSeconds();
     const QImage scanCrop = fiscora::CropScanArea(frameBitmap, rect);
     const auto result = fiscora::DecodeImage(scanCrop);
     const double c1 = ProcessSeconds();
@@ -118,6 +125,8 @@ void Measure(benchmark::State& state,
     benchmark::DoNotOptimize(plain);
     benchmark::DoNotOptimize(again);
     decodeCpu += c3 - c2;
+    copyCpu += cCopied - c0;
+    overlayCpu += cDrawn - cCopied;
     oursCpu += c1 - c0;
     zxingCpu += c2 - c1;
     oursWall += w1 - w0;
@@ -130,6 +139,8 @@ void Measure(benchmark::State& state,
   state.counters["ratio"] = zxingCpu > 0 ? oursCpu / zxingCpu : 0;
   state.counters["wall_ratio"] = zxingWall > 0 ? oursWall / zxingWall : 0;
   state.counters["decode_ratio"] = zxingCpu > 0 ? decodeCpu / zxingCpu : 0;
+  state.counters["copy_us"] = copyCpu / n * 1e6;
+  state.counters["overlay_us"] = overlayCpu / n * 1e6;
 }
 
 // A marking code of 80 characters in a Data Matrix.
