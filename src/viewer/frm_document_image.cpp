@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -30,45 +29,17 @@
 #include "widgets/message_boxes.h"
 #include "widgets/ui_text.h"
 #include "widgets/wait_overlay.h"
+#include "widgets/window_bar.h"
 #ifdef FISCORA_HAVE_QT_BLUETOOTH
 #include "viewer/bluetooth_qt.h"
 #endif
 
 namespace fiscora {
 
-namespace {
-
-constexpr int kBarHeight = 50;
-constexpr int kButtonSize = 48;
-
-// White bar with rounded corners and a soft black shadow down and to the right.
-QFrame* MakeBar(QWidget* parent, const char* name) {
-  auto* bar = new QFrame(parent);
-  bar->setObjectName(name);
-  bar->setStyleSheet(QStringLiteral("QFrame#%1 { background: #ffffff; border-radius: 5px; }")
-                         .arg(QString::fromLatin1(name)));
-  auto* shadow = new QGraphicsDropShadowEffect(bar);
-  shadow->setColor(QColor(0, 0, 0, static_cast<int>(0.6 * 255)));
-  shadow->setOffset(3 * std::cos(M_PI / 4), 3 * std::sin(M_PI / 4));
-  shadow->setBlurRadius(12);
-  bar->setGraphicsEffect(shadow);
-  return bar;
-}
-
-QToolButton* MakeToolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setFixedSize(kButtonSize, kButtonSize);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setIconSize(QSize(26, 26));
-  b->setAutoRaise(true);
-  b->setStyleSheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 24px; background: transparent; }"
-      "QToolButton:hover { background: #eef2f5; } QToolButton:pressed { background: #dde3e8; }"));
-  return b;
-}
-
-}  // namespace
+using ui::kBarButtonSize;
+using ui::kWindowBarHeight;
+using ui::MakeBarButton;
+using ui::MakeWindowBar;
 
 // Shows the document bitmap scaled to the widget's size.
 class TDocumentImageView : public QWidget {
@@ -143,12 +114,12 @@ void TfrmDocumentImage::BuildControls() {
   // Top bar: back, printer choice, printer search.
   LayoutTop = new QWidget(this);
   LayoutTop->setObjectName("LayoutTop");
-  LayoutTop->setFixedHeight(kBarHeight);
-  RectangleTop = MakeBar(this, "RectangleTop");
+  LayoutTop->setFixedHeight(kWindowBarHeight);
+  RectangleTop = MakeWindowBar(this, "RectangleTop");
   auto* topLayout = new QHBoxLayout(RectangleTop);
   topLayout->setContentsMargins(0, 10, 0, 0);
   topLayout->setSpacing(0);
-  SpeedButton1 = MakeToolButton(RectangleTop, "SpeedButton1", QStyle::SP_ArrowBack);
+  SpeedButton1 = MakeBarButton(RectangleTop, "SpeedButton1", QStyle::SP_ArrowBack);
   cbBTDeviceList = new QComboBox(RectangleTop);
   cbBTDeviceList->setObjectName("cbBTDeviceList");
   cbBTDeviceList->setFixedHeight(32);
@@ -160,7 +131,7 @@ void TfrmDocumentImage::BuildControls() {
       "QComboBox { border: 1px solid #cfd8dc; border-radius: 6px; padding: 0 8px; background: "
       "#fafafa; }"));
   btnRefreshBTDeviceList =
-      MakeToolButton(RectangleTop, "btnRefreshBTDeviceList", QStyle::SP_BrowserReload);
+      MakeBarButton(RectangleTop, "btnRefreshBTDeviceList", QStyle::SP_BrowserReload);
   topLayout->addWidget(SpeedButton1);
   topLayout->addSpacing(5);
   topLayout->addWidget(cbBTDeviceList, 1);
@@ -185,19 +156,19 @@ void TfrmDocumentImage::BuildControls() {
   // Bottom bar: print and share.
   LayoutBottom = new QWidget(this);
   LayoutBottom->setObjectName("LayoutBottom");
-  LayoutBottom->setFixedHeight(kBarHeight);
-  RectangleBottom = MakeBar(this, "RectangleBottom");
+  LayoutBottom->setFixedHeight(kWindowBarHeight);
+  RectangleBottom = MakeWindowBar(this, "RectangleBottom");
   auto* bottomLayout = new QHBoxLayout(RectangleBottom);
   bottomLayout->setContentsMargins(0, 0, 0, 10);
   bottomLayout->setSpacing(0);
   btnPrintDocument = new QPushButton(RectangleBottom);
   btnPrintDocument->setObjectName("btnPrintDocument");
-  btnPrintDocument->setFixedHeight(kButtonSize);
+  btnPrintDocument->setFixedHeight(kBarButtonSize);
   btnPrintDocument->setStyleSheet(QStringLiteral(
       "QPushButton { border: none; font-size: 16px; font-weight: 600; color: #1565c0; "
       "background: transparent; } QPushButton:hover { background: #eef2f5; }"
       "QPushButton:pressed { background: #dde3e8; }"));
-  SpeedButton2 = MakeToolButton(RectangleBottom, "SpeedButton2", QStyle::SP_DialogSaveButton);
+  SpeedButton2 = MakeBarButton(RectangleBottom, "SpeedButton2", QStyle::SP_DialogSaveButton);
   ActionShowShareSheet = new QAction(this);
   ActionShowShareSheet->setObjectName("ActionShowShareSheet");
   ActionShowShareSheet->setIcon(SpeedButton2->icon());
