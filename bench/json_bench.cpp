@@ -3,7 +3,6 @@
 // Prints the two ratios at the end: read <= 2x and write <= 1.5x are the goals.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -178,28 +177,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("GetKKMList body: %zu bytes, %d registers\n", Body().size(), kRegisters);
-  fiscora::bench::RatioReporter reporter(isatty(STDOUT_FILENO)
-                                             ? benchmark::ConsoleReporter::OO_ColorTabular
-                                             : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const double parse = reporter.Time("BM_NlohmannParse");
-  const double dump = reporter.Time("BM_NlohmannDump");
+  const auto reporter = fiscora::bench::RunWithRatios();
+  const double parse = reporter->Time("BM_NlohmannParse");
+  const double dump = reporter->Time("BM_NlohmannDump");
   if (parse > 0 && dump > 0) {
     std::printf("read ratio (registers / nlohmann parse): %.2f (goal <= 2.00)\n",
-                reporter.Time("BM_ReadRegisters") / parse);
+                reporter->Time("BM_ReadRegisters") / parse);
     std::printf("write ratio (registers / nlohmann dump): %.2f (goal <= 1.50)\n",
-                reporter.Time("BM_WriteRegisters") / dump);
+                reporter->Time("BM_WriteRegisters") / dump);
   }
-  const double wide = reporter.Time("BM_NlohmannParseWideObject");
+  const double wide = reporter->Time("BM_NlohmannParseWideObject");
   if (wide > 0) {
     std::printf("wide object ratio (20,000 keys / nlohmann parse): %.3f\n",
-                reporter.Time("BM_ParseWideObject") / wide);
+                reporter->Time("BM_ParseWideObject") / wide);
   }
-  const double dates = reporter.Time("BM_NlohmannDateTexts");
+  const double dates = reporter->Time("BM_NlohmannDateTexts");
   if (dates > 0) {
     std::printf("date-time ratio (20,000 dates read and written / nlohmann parse and dump): %.2f\n",
-                reporter.Time("BM_DateTexts") / dates);
+                reporter->Time("BM_DateTexts") / dates);
   }
   return 0;
 }

@@ -9,7 +9,6 @@
 // Prints the ratio ours / plain parse in processor time (goal: at most 3).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -125,18 +124,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("GetKKMList body: %zu bytes, %d registers\n", Body().size(), kRegisters);
-  fiscora::bench::RatioReporter reporter(isatty(STDOUT_FILENO)
-                                             ? benchmark::ConsoleReporter::OO_ColorTabular
-                                             : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const auto reporter = fiscora::bench::RunWithRatios();
   // Processor time: every part runs on one thread, and the machine may be busy.
-  const auto ms = [&](const char* name) { return reporter.CpuTime(name) * 1e3; };
-  if (ms("BM_NlohmannParse") > 0) {
+  const auto ms = [&](const char* name) { return reporter->CpuTime(name) * 1e3; };
+  if (ms("BM_NlohmannParse") > 0 && ms("BM_ReadAndFillKKMList") > 0) {
     std::printf(
         "read and fill ratio (5,000 registers on the page / nlohmann parse): %.2f "
         "(goal <= 3.00)\n",
         ms("BM_ReadAndFillKKMList") / ms("BM_NlohmannParse"));
+  }
+  if (ms("BM_FillKKMListOnUiThread") > 0 && ms("BM_ReadKKMListOnUiThread") > 0 &&
+      ms("BM_FilterKKMList") > 0) {
     std::printf(
         "user-interface thread busy: %.1f ms for a refresh (%.1f ms of it reading the "
         "registers), %.1f ms to filter and unfilter\n",

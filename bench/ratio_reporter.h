@@ -5,8 +5,10 @@
 // baselines measured in the same run.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,5 +41,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
   std::map<std::string, double> cpu_times_;
 };
+
+// Runs the benchmarks the command line chose, reporting to the console (in colour
+// on a terminal), and returns their times.
+inline std::unique_ptr<RatioReporter> RunWithRatios() {
+  auto reporter = std::make_unique<RatioReporter>(isatty(STDOUT_FILENO)
+                                                      ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                      : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(reporter.get());
+  benchmark::Shutdown();
+  return reporter;
+}
 
 }  // namespace fiscora::bench

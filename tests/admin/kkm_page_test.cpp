@@ -307,12 +307,7 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
   const std::string not_found = R"({"response_code":3,"response_data":"method_not_found"})";
   const std::string save_error = R"({"response_code":7,"response_data":"kkm_save_error"})";
   struct Case {
-    const char* what;
-    std::function<void()> action;
-    const char* path;
-    TFrom from;
-    int status;
-    std::string body;
+    TAnswered call;
     std::string message;  // a message that starts so when `prefix`
     bool prefix = false;
   };
@@ -324,53 +319,54 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
   const auto remove = [&] { page->btnDeleteKKMClick(); };
   const std::string question = "Удалить выбранную кассу (Касса 7)?\n";
   const Case cases[] = {
-      {"list, nobody listening", refresh, "/GetKKMList", TFrom::Nobody, 0, "", "Ошибка [0] \r\n",
+      {{"list, nobody listening", refresh, "/GetKKMList", TFrom::Nobody, 0, ""},
+       "Ошибка [0] \r\n",
        true},
-      {"list, 403", refresh, "/GetKKMList", TFrom::Scripted, 403, refused,
+      {{"list, 403", refresh, "/GetKKMList", TFrom::Scripted, 403, refused},
        "Ошибка [403] \r\ninvalid_access_code"},
-      {"list, 404", refresh, "/GetKKMList", TFrom::Scripted, 404, not_found,
+      {{"list, 404", refresh, "/GetKKMList", TFrom::Scripted, 404, not_found},
        "Ошибка [404] \r\nNot Found"},
-      {"list, 200 with a refusal instead of a list", refresh, "/GetKKMList", TFrom::Scripted, 200,
-       refused,
+      {{"list, 200 with a refusal instead of a list", refresh, "/GetKKMList", TFrom::Scripted, 200,
+        refused},
        "Ошибка: ответ сервиса не удалось обработать\r\n\"response_data\" of /GetKKMList is not a "
        "list but string"},
-      {"operators, nobody listening", ofd_list, "/GetOFDList", TFrom::Nobody, 0, "",
-       "Ошибка [0] \r\n", true},
-      {"operators, 404", ofd_list, "/GetOFDList", TFrom::Scripted, 404, not_found,
+      {{"operators, nobody listening", ofd_list, "/GetOFDList", TFrom::Nobody, 0, ""},
+       "Ошибка [0] \r\n",
+       true},
+      {{"operators, 404", ofd_list, "/GetOFDList", TFrom::Scripted, 404, not_found},
        "Ошибка [404] \r\nNot Found"},
-      {"factory number, 403", vendor, "/GetVendorId", TFrom::Scripted, 403, refused,
+      {{"factory number, 403", vendor, "/GetVendorId", TFrom::Scripted, 403, refused},
        "Ошибка [403] \r\ninvalid_access_code"},
-      {"printers, 200 with code 5", printers, "/GetPrinterList", TFrom::Scripted, 200, refused,
+      {{"printers, 200 with code 5", printers, "/GetPrinterList", TFrom::Scripted, 200, refused},
        "Response code: 5\r\nResponse text: invalid_access_code"},
-      {"printers, nobody listening", printers, "/GetPrinterList", TFrom::Nobody, 0, "",
+      {{"printers, nobody listening", printers, "/GetPrinterList", TFrom::Nobody, 0, ""},
        "Response code: 0\r\nResponse text: "},
-      {"save, 200 with code 7", save, "/SaveKKM", TFrom::Scripted, 200, save_error,
+      {{"save, 200 with code 7", save, "/SaveKKM", TFrom::Scripted, 200, save_error},
        "Response code: 7\r\nResponse text: kkm_save_error"},
-      {"save, 403", save, "/SaveKKM", TFrom::Scripted, 403, refused,
+      {{"save, 403", save, "/SaveKKM", TFrom::Scripted, 403, refused},
        "Response code: 5\r\nResponse text: invalid_access_code"},
-      {"save, 404", save, "/SaveKKM", TFrom::Scripted, 404, not_found,
+      {{"save, 404", save, "/SaveKKM", TFrom::Scripted, 404, not_found},
        "Response code: 3\r\nResponse text: method_not_found"},
-      {"save, nobody listening", save, "/SaveKKM", TFrom::Nobody, 0, "",
+      {{"save, nobody listening", save, "/SaveKKM", TFrom::Nobody, 0, ""},
        "Response code: 0\r\nResponse text: "},
-      {"delete, 200 with code 10", remove, "/DeleteKKM", TFrom::Scripted, 200,
-       R"({"response_code":10,"response_data":"kkm_delete_error"})",
+      {{"delete, 200 with code 10", remove, "/DeleteKKM", TFrom::Scripted, 200,
+        R"({"response_code":10,"response_data":"kkm_delete_error"})"},
        question + "Response code: 10\r\nResponse text: kkm_delete_error"},
-      {"delete, nobody listening", remove, "/DeleteKKM", TFrom::Nobody, 0, "",
+      {{"delete, nobody listening", remove, "/DeleteKKM", TFrom::Nobody, 0, ""},
        question + "Response code: 0\r\nResponse text: "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.call.what);
     page->tcKKM()->setCurrentWidget(page->tabKKMList());
     const int list_calls = scripted.Hits("/GetKKMList");
     std::string shown;
-    for (const std::string& m : RunAnswered(c.action, c.path, c.from, c.status, c.body))
-      shown += (shown.empty() ? "" : "\n") + m;
+    for (const std::string& m : RunAnswered(c.call)) shown += (shown.empty() ? "" : "\n") + m;
     if (c.prefix)
       EXPECT_EQ(shown.substr(0, c.message.size()), c.message) << shown;
     else
       EXPECT_EQ(shown, c.message);
     EXPECT_TRUE(state() == before);
-    if (std::string(c.path) == "/GetKKMList") {
+    if (std::string(c.call.path) == "/GetKKMList") {
       // The selected register opens again after the failure text.
       EXPECT_EQ(SubPage(), page->tabKKMDetails());
     } else {

@@ -133,12 +133,7 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
 
   const std::string refused = R"({"response_code":5,"response_data":"invalid_access_code"})";
   struct Case {
-    const char* what;
-    std::function<void()> action;
-    const char* path;
-    TFrom from;
-    int status;
-    std::string body;
+    TAnswered call;
     std::vector<std::string> messages;
     int list_calls;  // refreshes that follow
   };
@@ -147,77 +142,39 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
   const auto remove = [&] { page->btnDeleteOperatorClick(); };
   const std::string question = "Удалить выбранного оператора (Кассир 2)?";
   const Case cases[] = {
-      {"list, nobody listening",
-       refresh,
-       "/GetOperatorList",
-       TFrom::Nobody,
-       0,
-       "",
+      {{"list, nobody listening", refresh, "/GetOperatorList", TFrom::Nobody, 0, ""},
        {"Ошибка соединения"},
        0},
-      {"list, 403",
-       refresh,
-       "/GetOperatorList",
-       TFrom::Scripted,
-       403,
-       refused,
+      {{"list, 403", refresh, "/GetOperatorList", TFrom::Scripted, 403, refused},
        {"invalid_access_code"},
        1},
-      {"list, 404 without a reason",
-       refresh,
-       "/GetOperatorList",
-       TFrom::Scripted,
-       404,
-       "",
+      {{"list, 404 without a reason", refresh, "/GetOperatorList", TFrom::Scripted, 404, ""},
        {"Ошибка [404] \r\nNot Found"},
        1},
       // A failed save still reloads the list (which fails the same way here).
-      {"save, nobody listening",
-       save,
-       "/SaveOperator",
-       TFrom::Nobody,
-       0,
-       "",
+      {{"save, nobody listening", save, "/SaveOperator", TFrom::Nobody, 0, ""},
        {"Ошибка соединения.", "Ошибка соединения"},
        0},
-      {"save, 403",
-       save,
-       "/SaveOperator",
-       TFrom::Scripted,
-       403,
-       R"({"response_code":11,"response_data":"access_code_incorrect"})",
+      {{"save, 403", save, "/SaveOperator", TFrom::Scripted, 403,
+        R"({"response_code":11,"response_data":"access_code_incorrect"})"},
        {"access_code_incorrect"},
        1},
-      {"delete, 200 with code 16",
-       remove,
-       "/DeleteOperator",
-       TFrom::Scripted,
-       200,
-       R"({"response_code":16,"response_data":"operator_delete_error"})",
+      {{"delete, 200 with code 16", remove, "/DeleteOperator", TFrom::Scripted, 200,
+        R"({"response_code":16,"response_data":"operator_delete_error"})"},
        {question, "Response code: 16\r\nResponse text: operator_delete_error"},
        0},
-      {"delete, 403",
-       remove,
-       "/DeleteOperator",
-       TFrom::Scripted,
-       403,
-       refused,
+      {{"delete, 403", remove, "/DeleteOperator", TFrom::Scripted, 403, refused},
        {question, "Response code: 5\r\nResponse text: invalid_access_code"},
        0},
-      {"delete, nobody listening",
-       remove,
-       "/DeleteOperator",
-       TFrom::Nobody,
-       0,
-       "",
+      {{"delete, nobody listening", remove, "/DeleteOperator", TFrom::Nobody, 0, ""},
        {question, "Response code: 0\r\nResponse text: "},
        0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.call.what);
     scripted.Answer("/GetOperatorList", 200, list);
     const int list_calls = scripted.Hits("/GetOperatorList");
-    EXPECT_EQ(RunAnswered(c.action, c.path, c.from, c.status, c.body), c.messages);
+    EXPECT_EQ(RunAnswered(c.call), c.messages);
     EXPECT_EQ(scripted.Hits("/GetOperatorList") - list_calls, c.list_calls);
     EXPECT_EQ(Rows(), rows);
     List()->setCurrentRow(1);

@@ -62,16 +62,25 @@ class AdminPageTest : public ::testing::Test {
     return taken;
   }
 
-  // Where a scripted failure comes from: the scripted service, or a port that
+  // Where a scripted answer comes from: the scripted service, or a port that
   // nobody listens on (status 0).
   enum class TFrom { Scripted, Nobody };
-  // Scripts the answer of `path`, points the page there, runs `action` (and what
-  // follows it) and returns the messages it showed.
-  std::vector<std::string> RunAnswered(const std::function<void()>& action, const char* path,
-                                       TFrom from, int status, const std::string& body) {
-    scripted.Answer(path, status, body);
-    host.settings.port = std::to_string(from == TFrom::Nobody ? UnusedPort() : scripted.port());
-    action();
+  // A call of the page and the answer it gets.
+  struct TAnswered {
+    const char* what;
+    std::function<void()> action;  // starts the call
+    const char* path;
+    TFrom from;
+    int status;
+    std::string body;
+  };
+  // Scripts the answer, points the page there, runs the action (and what follows
+  // it) and returns the messages it showed.
+  std::vector<std::string> RunAnswered(const TAnswered& call) {
+    scripted.Answer(call.path, call.status, call.body);
+    host.settings.port =
+        std::to_string(call.from == TFrom::Nobody ? UnusedPort() : scripted.port());
+    call.action();
     EXPECT_TRUE(Settle());
     return TakeMessages();
   }
