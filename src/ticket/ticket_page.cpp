@@ -117,6 +117,9 @@ QLineEdit* TextEdit(const char* name, QWidget* parent) {
 QComboBox* Combo(const char* name, QWidget* parent) {
   auto* combo = new QComboBox(parent);
   combo->setObjectName(QString::fromLatin1(name));
+  // Shares the row with others on a narrow screen: the choice is elided, not the row.
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(6);
   return combo;
 }
 
@@ -175,6 +178,7 @@ void TTicketPage::BuildControls() {
   vsbTicket_->setWidgetResizable(true);
   vsbTicket_->setFrameShape(QFrame::NoFrame);
   vsbTicket_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  vsbTicket_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(vsbTicket_);
   content->setObjectName(QStringLiteral("TicketContent"));
   auto* layout = new QVBoxLayout(content);
@@ -229,9 +233,12 @@ void TTicketPage::BuildControls() {
   edDiscount_ = AmountEdit("edDiscount", card);
   for (auto [combo, edit, name] : {std::tuple{cbMarkup_, edMarkup_, "Наценка на весь чек"},
                                    std::tuple{cbDiscount_, edDiscount_, "Скидка на весь чек"}}) {
-    const int row = head->rowCount();
-    head->addWidget(combo, row, 0);
-    head->addWidget(edit, row, 1);
+    // The combo's choice is the caption of its amount, and the longer of the two.
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    line->addWidget(combo, 3);
+    line->addWidget(edit, 2);
+    head->addLayout(line, head->rowCount(), 0, 1, 2);
     Name(combo, name);
     Name(edit, name);
   }
@@ -246,6 +253,7 @@ void TTicketPage::BuildControls() {
   gbAddItem_ = new QGroupBox(content);
   gbAddItem_->setObjectName(QString::fromLatin1(kItemEntryGroupName.data()));
   auto* entry = new QVBoxLayout(gbAddItem_);
+  entry->setContentsMargins(0, 0, 0, 0);  // the group's own padding is enough
   entry->setSpacing(8);
   auto* type_grid = new QGridLayout;
   type_grid->setHorizontalSpacing(8);
@@ -305,6 +313,7 @@ void TTicketPage::BuildControls() {
   gbCustomItemData_ = new QGroupBox(gbAddItem_);
   gbCustomItemData_->setObjectName(QStringLiteral("gbCustomItemData"));
   auto* custom = field_grid(gbCustomItemData_);
+  custom->setContentsMargins(0, 0, 0, 0);
   custom->setColumnMinimumWidth(0, 0);
   for (auto [edit, name] :
        {std::pair{&ed_physical_label_, "physical_label"}, std::pair{&ed_product_id_, "product_id"},
@@ -327,6 +336,7 @@ void TTicketPage::BuildControls() {
   gbTotals_ = new QGroupBox(content);
   gbTotals_->setObjectName(QStringLiteral("gbTotals"));
   auto* totals = new QVBoxLayout(gbTotals_);
+  totals->setContentsMargins(0, 0, 0, 0);
   totals->setSpacing(8);
   lbItems_ = new QListWidget(gbTotals_);
   lbItems_->setObjectName(QStringLiteral("lbItems"));
@@ -420,7 +430,6 @@ void TTicketPage::RetranslateUi() {
   btnPrintCopy_->setText(UiText("Копия чека"));
   for (QPushButton* button : {btnAddItem_, btnCompleteTIcket_, btnClearTicket_, btnPrintCopy_})
     button->setAccessibleName(button->text());
-  edTicketPin_->setPlaceholderText(UiText("PIN-код кассира:"));
   for (int i = 0; i < lbItems_->count(); ++i) {
     if (QWidget* row = lbItems_->itemWidget(lbItems_->item(i))) {
       if (auto* button = row->findChild<QPushButton*>(QStringLiteral("btnDeleteItem"))) {
@@ -747,6 +756,7 @@ void TTicketPage::ShowReceipt(const TReturnedTicket& ticket, bool isCopy) {
       BuildTicketImage(viewer->Bitmap(), ticket.request, isCopy, 0, ticket.response.reg_info,
                        ticket.response.vat_certificate, ticket.response.ads_info);
   viewer->VertScrollBox1Resize();
+  viewer->ScrollBox()->verticalScrollBar()->setValue(0);  // a new document shows from its top
   if (!drawn) {
     Host().Messages().ShowMessage(drawn.Message);
     return;

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "api/readings.h"
+#include "widgets/ui_text.h"
 
 namespace fiscora {
 
@@ -109,6 +110,10 @@ TMessageBox::TMessageBox(TKind kind, const QString& text, QWidget* parent)
       question ? QDialogButtonBox::Yes | QDialogButtonBox::No : QDialogButtonBox::Ok, this);
   QPushButton* ok = buttons->button(question ? QDialogButtonBox::Yes : QDialogButtonBox::Ok);
   ok->setDefault(true);
+  if (question) {
+    ok->setText(UiText("Да"));
+    buttons->button(QDialogButtonBox::No)->setText(UiText("Нет"));
+  }
   for (QAbstractButton* button : buttons->buttons()) button->setAccessibleName(button->text());
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -3,7 +3,6 @@
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +26,7 @@
 
 #include "model/json_mapping.h"
 #include "model/json_text.h"
+#include "support/accessibility.h"
 #include "support/loopback.h"
 #include "support/page_host.h"
 #include "support/sim_test_client.h"
@@ -421,6 +421,8 @@ TEST_F(TicketPageTest, TheCopyOfTheLastTicketIsDrawnAgainWithTheCopyMark) {
   AddItem(0, "Pepsi 1 л", "450", "2");
   ASSERT_TRUE(RunCall("btnCompleteTIcket"));
   const int original_height = viewer.Bitmap().height();
+  viewer.ScrollBox()->verticalScrollBar()->setValue(500);  // read down to its end
+  ASSERT_GT(viewer.ScrollBox()->verticalScrollBar()->value(), 0);
   Retype("edTicketKkmOfdId", "200");  // the copy is of the ticket closed, not of the field
   viewer.hide();
 
@@ -440,7 +442,8 @@ TEST_F(TicketPageTest, TheCopyOfTheLastTicketIsDrawnAgainWithTheCopyMark) {
             R"("fr_shift_number":3,"shift_document_number":7,"is_original":false})");
   EXPECT_EQ(Text("lblChangeSum"), "5.00");
   EXPECT_TRUE(viewer.isVisible());
-  EXPECT_GT(viewer.Bitmap().height(), original_height);  // the row of the copy mark
+  EXPECT_GT(viewer.Bitmap().height(), original_height);            // the row of the copy mark
+  EXPECT_EQ(viewer.ScrollBox()->verticalScrollBar()->value(), 0);  // shown from its top
   EXPECT_EQ(json::parse(ReadFile(folder.path() / "FCG_ticket_response.json")), copy);
 
   // An answer that holds only the document's numbers shows what the viewer had.
@@ -575,17 +578,7 @@ TEST_F(TicketPageTest, ASaleAgainstTheStandInServiceComesBackAsAReceipt) {
 
 TEST_F(TicketPageTest, EveryControlHasAnAccessibleName) {
   AddItem(0, "Pepsi 1 л", "450", "1");
-  QStringList unnamed;
-  for (QWidget* control : page->findChildren<QWidget*>()) {
-    const bool is_control = qobject_cast<QAbstractButton*>(control) != nullptr ||
-                            qobject_cast<QLineEdit*>(control) != nullptr ||
-                            qobject_cast<QComboBox*>(control) != nullptr ||
-                            qobject_cast<QListWidget*>(control) != nullptr;
-    if (!is_control) continue;
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-    if (accessible == nullptr || accessible->text(QAccessible::Name).trimmed().isEmpty())
-      unnamed << control->objectName();
-  }
+  const QStringList unnamed = testing::UnnamedControls(page.get());
   EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
   EXPECT_EQ(Edit("edPrice")->accessibleName(), "Цена:");
   EXPECT_EQ(Find<QCheckBox>("cbCash")->accessibleName(), "Наличными:");
@@ -617,6 +610,21 @@ TEST_F(TicketPageTest, TheOnScreenKeyboardScrollsToTheBlockOfTheFocusedField) {
   elsewhere.setObjectName("edPrice");  // a field of another window
   page->ScrollForKeyboard(&elsewhere);
   EXPECT_EQ(bar->value(), 10);
+}
+
+TEST_F(TicketPageTest, ThePageFitsThePhoneShapedWindowWithoutScrollingSideways) {
+  AddItem(0, "Молоко Петропавловское, л", "450.5", "1000");  // a long row
+  page->resize(330, 600);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), 5000));
+  QWidget* content = page->vsbTicket()->widget();
+  EXPECT_LE(content->minimumSizeHint().width(), page->vsbTicket()->viewport()->width());
+  EXPECT_EQ(content->width(), page->vsbTicket()->viewport()->width());
+  for (QWidget* child : content->findChildren<QWidget*>()) {
+    if (!child->isVisible()) continue;
+    const QRect where(child->mapTo(content, QPoint(0, 0)), child->size());
+    EXPECT_LE(where.right(), content->width()) << child->objectName().toStdString();
+  }
 }
 
 TEST_F(TicketPageTest, AShownRegisterFillsItsRegisterIdAndTheScanButtonIsHarmless) {
