@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -53,6 +54,22 @@ QListWidget* TPage::AddList(QWidget* sub_page, const char* name) {
   auto* layout = new QVBoxLayout(sub_page);
   layout->addWidget(list);
   return list;
+}
+
+QScrollArea* TPage::AddScrollBox(const char* name, const char* content_name) {
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QString::fromLatin1(name));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(QString::fromLatin1(content_name));
+  scroll->setWidget(content);
+  return scroll;
 }
 
 void TPage::ReturnToList(const QListWidget* list, const std::function<void()>& refresh) {
