@@ -27,6 +27,7 @@
 #include "lang/translate.h"
 #include "model/json_mapping.h"
 #include "render/ticket_image.h"
+#include "scanner/frm_barcode_scanner.h"
 #include "viewer/frm_document_image.h"
 #include "widgets/digits_edit.h"
 #include "widgets/message_boxes.h"
@@ -681,8 +682,20 @@ void TTicketPage::btnClearTicketClick() {
   CalcTotal();
 }
 
+TfrmBarcodeScanner* TTicketPage::frmBarcodeScanner() const {
+  return frmBarcodeScanner_.data();
+}
+
 void TTicketPage::btnScanBarcodeClick() {
-  if (onScanBarcode) onScanBarcode();
+  // Made on the first press; an accepted code goes into "Код маркировки товара:".
+  if (frmBarcodeScanner_ == nullptr) {
+    frmBarcodeScanner_ =
+        new TfrmBarcodeScanner(TfrmBarcodeScanner::FillEdit(edExciseStamp_), this,
+                               scanner_services_ ? scanner_services_() : TScannerServices{});
+  }
+  frmBarcodeScanner_->show();
+  frmBarcodeScanner_->raise();
+  frmBarcodeScanner_->activateWindow();
 }
 
 // ---- Closing the ticket ----

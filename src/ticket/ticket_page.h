@@ -19,6 +19,7 @@
 #include "api/service_call.h"
 #include "model/fiscora_types.h"
 #include "ticket/ticket_rules.h"
+#include "widgets/digits_edit.h"
 #include "widgets/page.h"
 
 class QAbstractButton;
@@ -36,8 +37,8 @@ class QToolButton;
 
 namespace fiscora {
 
-class TDigitsEdit;
-class TRegisterIdEdit;
+class TfrmBarcodeScanner;
+struct TScannerServices;
 
 class TTicketPage : public TPage {
   Q_OBJECT
@@ -61,8 +62,13 @@ class TTicketPage : public TPage {
   // How "Удалить позицию?" is asked: a Yes/No box of the window unless set.
   using TConfirm = std::function<void(const std::string& text, std::function<void(bool)> answered)>;
   void SetConfirmation(TConfirm confirm) { confirm_ = std::move(confirm); }
-  // Opens the barcode scanner; the scan button does nothing without it.
-  std::function<void()> onScanBarcode;
+  // What the scanner window is made with (its camera, its decode thread...):
+  // the system's own unless set before the first scan.
+  void SetScannerServices(std::function<TScannerServices()> make) {
+    scanner_services_ = std::move(make);
+  }
+  // The scanner window, made by the first press of the scan button; null before.
+  TfrmBarcodeScanner* frmBarcodeScanner() const;
 
   // Event handlers, public so that tests can run them.
   void edPriceChangeTracking(QLineEdit* edit);  // price or quantity edited
@@ -115,6 +121,8 @@ class TTicketPage : public TPage {
 
   std::string dump_folder_ = ".";
   TConfirm confirm_;
+  std::function<TScannerServices()> scanner_services_;
+  QPointer<TfrmBarcodeScanner> frmBarcodeScanner_;  // a window of its own, owned by the page
   TTicketTotals totals_;
   // The copy request ("Копия чека"): the last ticket closed in this run.
   TSimpleReprintRequest copy_request_;

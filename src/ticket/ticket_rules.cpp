@@ -53,7 +53,7 @@ std::string NotANumberMessage(std::string_view caption) {
 // chosen and its amount is above 0; otherwise the zeroed modifier.
 TSimpleModifier Modifier(const char* name, const TWholeTicketModifier& m) {
   TSimpleModifier modifier;
-  const double amount = TypedNumberOrZero(m.amount);
+  const double amount = AmountOf(m.amount);
   if (m.choice > 0 && amount > 0) {
     modifier.name = name;
     modifier.sum = amount;
@@ -94,19 +94,6 @@ std::string CorrectFloatValue(std::string_view text) {
     while ((next = result.find('.', first + 1)) != std::string::npos) result.erase(next, 1);
   }
   return result;
-}
-
-std::optional<double> ReadTypedNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-double TypedNumberOrZero(std::string_view text) {
-  return ReadTypedNumber(text).value_or(0.0);
 }
 
 std::string FormatDecimal(double value, int decimals, bool trim) {
@@ -233,20 +220,13 @@ TTicketTotals CalcTotals(const std::vector<std::string>& tags, const TWholeTicke
   }
   if (t.goods_total < 0) t.goods_total = 0;
   t.sum_to_pay = t.goods_total - t.discount_positions + t.markup_positions;
-  if (discount.choice > 0) t.sum_to_pay -= TypedNumberOrZero(discount.amount);
-  if (markup.choice > 0) t.sum_to_pay += TypedNumberOrZero(markup.amount);
+  if (discount.choice > 0) t.sum_to_pay -= AmountOf(discount.amount);
+  if (markup.choice > 0) t.sum_to_pay += AmountOf(markup.amount);
   if (t.sum_to_pay < 0) t.sum_to_pay = 0;
   return t;
 }
 
 // ---- Closing the ticket ----
-
-uint32_t RegisterIdOf(std::string_view text) {
-  uint32_t id = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, id);
-  return ec == std::errc() && ptr == end ? id : 0;
-}
 
 std::vector<TSimpleTax> WholeTicketTaxes(int taxation, double sum_to_pay) {
   switch (taxation) {
@@ -265,7 +245,7 @@ std::vector<TSimplePayment> TicketPayments(const TPaymentEntry& cash, const TPay
   using proto::common::TPaymentTypeEnum;
   std::vector<TSimplePayment> payments;
   const auto add = [&payments](const TPaymentEntry& entry, TPaymentTypeEnum type) {
-    const double amount = TypedNumberOrZero(entry.amount);
+    const double amount = AmountOf(entry.amount);
     if (entry.checked && amount > 0) payments.push_back({type, amount});
   };
   add(cash, TPaymentTypeEnum::PAYMENT_CASH);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "api/readings.h"
+#include "common/typed_numbers.h"
 #include "model/fiscora_types.h"
 #include "model/proto/message.h"
 
@@ -65,12 +66,6 @@ std::string_view KeyboardScrollTargetFor(std::string_view focused_name);
 // leading point gets a "0" before it (".5" is "0.5", never "5"), and only the
 // first point survives ("1.2.3" is "1.23").
 std::string CorrectFloatValue(std::string_view text);
-
-// A typed number: the whole text read with a point as the separator; nothing
-// when it does not convert (an empty text included).
-std::optional<double> ReadTypedNumber(std::string_view text);
-// The same, 0 when it does not convert.
-double TypedNumberOrZero(std::string_view text);
 
 // The value rounded half away from zero to `decimals` places, with a point; with
 // `trim` the trailing zeros of the fraction (and a bare point) are dropped. The
@@ -172,9 +167,6 @@ struct TTicketForm {
   bool client_id_checked = false;
   std::string client_id;
 };
-
-// The register id typed: 0 when it is not a number that fits.
-uint32_t RegisterIdOf(std::string_view text);
 
 // The whole-ticket tax: none, 0 % or 12 % included in the amount to pay.
 inline constexpr uint32_t kWholeTicketTaxationType = 101;

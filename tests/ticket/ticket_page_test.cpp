@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStringListModel>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -26,11 +27,13 @@
 
 #include "model/json_mapping.h"
 #include "model/json_text.h"
+#include "scanner/frm_barcode_scanner.h"
 #include "support/accessibility.h"
+#include "support/code_pictures.h"
 #include "support/loopback.h"
 #include "support/page_host.h"
 #include "support/sim_test_client.h"
-#include "temp_folder.h"
+#include "support/test_folder.h"
 #include "viewer/frm_document_image.h"
 #include "widgets/appearance.h"
 #include "widgets/digits_edit.h"
@@ -105,8 +108,9 @@ class TicketPageTest : public ::testing::Test {
   void SetUp() override {
     ui::ApplyAppearance(*qApp);
     host.viewer = &viewer;
+    folder = test::FreshTestFolder("fiscora_ticket_page");
     page = std::make_unique<TTicketPage>(host);
-    page->SetDumpFolder(folder.path().string());
+    page->SetDumpFolder(folder.string());
     page->SetConfirmation([this](const std::string& text, std::function<void(bool)> answered) {
       questions.push_back(text);
       answered(answer_yes);
@@ -117,6 +121,7 @@ class TicketPageTest : public ::testing::Test {
   void TearDown() override {
     page.reset();
     viewer.hide();
+    std::filesystem::remove_all(folder);
   }
 
   template <class W = QWidget>
@@ -166,7 +171,7 @@ class TicketPageTest : public ::testing::Test {
 
   testing::TRecordingPageHost host;
   TfrmDocumentImage viewer;
-  testing::TTempFolder folder;
+  std::filesystem::path folder;
   std::unique_ptr<TTicketPage> page;
   std::vector<std::string> questions;
   bool answer_yes = true;
@@ -379,7 +384,7 @@ TEST_F(TicketPageTest, ClosingSendsTheTicketAsComposedNowAndShowsTheReceipt) {
   EXPECT_EQ(Text("lblSumToPay"), "900.00");
 
   // Both dumps, in the page's folder.
-  const std::string request_dump = ReadFile(folder.path() / "FCG_ticket_request.json");
+  const std::string request_dump = ReadFile(folder / "FCG_ticket_request.json");
   // The dump holds what was sent; only its date-time is written in UTC.
   Json dumped = json::parse(request_dump);
   Json posted = json::parse(bodies[0].second);
@@ -388,7 +393,7 @@ TEST_F(TicketPageTest, ClosingSendsTheTicketAsComposedNowAndShowsTheReceipt) {
   posted.erase("date_time");
   EXPECT_EQ(dumped, posted);
   EXPECT_NE(request_dump.find("\r\n  \"pin\":\"1111\",\r\n"), std::string::npos);
-  const std::string response_dump = ReadFile(folder.path() / "FCG_ticket_response.json");
+  const std::string response_dump = ReadFile(folder / "FCG_ticket_response.json");
   EXPECT_EQ(json::parse(response_dump), json::parse(SaleAnswer()));
 
   // The change is the service's; the receipt is in the viewer; the copy is offered.
@@ -444,7 +449,7 @@ TEST_F(TicketPageTest, TheCopyOfTheLastTicketIsDrawnAgainWithTheCopyMark) {
   EXPECT_TRUE(viewer.isVisible());
   EXPECT_GT(viewer.Bitmap().height(), original_height);            // the row of the copy mark
   EXPECT_EQ(viewer.ScrollBox()->verticalScrollBar()->value(), 0);  // shown from its top
-  EXPECT_EQ(json::parse(ReadFile(folder.path() / "FCG_ticket_response.json")), copy);
+  EXPECT_EQ(json::parse(ReadFile(folder / "FCG_ticket_response.json")), copy);
 
   // An answer that holds only the document's numbers shows what the viewer had.
   const QImage shown = viewer.Bitmap();
@@ -517,21 +522,20 @@ TEST_F(TicketPageTest, EveryFailureOfClosingEndsWithTheOverlayHiddenAMessageAndT
     EXPECT_TRUE(viewer.Bitmap().isNull());
   }
   // Only answers with status 200 and a JSON body are kept in the response dump.
-  EXPECT_EQ(json::parse(ReadFile(folder.path() / "FCG_ticket_response.json")),
-            json::parse(cases[6].body));
+  EXPECT_EQ(json::parse(ReadFile(folder / "FCG_ticket_response.json")), json::parse(cases[6].body));
 }
 
 TEST_F(TicketPageTest, ARequestDumpThatCannotBeWrittenIsReportedAndTheSaleGoesOn) {
   TTicketService service;
   service.Answer("/TradeOperation", 200, SaleAnswer());
   PointAt(service.port());
-  page->SetDumpFolder((folder.path() / "no such folder").string());
+  page->SetDumpFolder((folder / "no such folder").string());
   Type("edTicketPin", "1111");
   Type("edTicketKkmOfdId", "100101");
   AddItem(0, "Pepsi 1 л", "450", "2");
   ASSERT_TRUE(RunCall("btnCompleteTIcket"));
   ASSERT_EQ(host.messages.size(), 2u);  // the request dump, then the response dump
-  const std::string where = (folder.path() / "no such folder" / "FCG_ticket_request.json").string();
+  const std::string where = (folder / "no such folder" / "FCG_ticket_request.json").string();
   EXPECT_EQ(host.messages[0].rfind("Не удалось записать файл " + where + "\r\n", 0), 0u)
       << host.messages[0];
   EXPECT_NE(host.messages[1].find("FCG_ticket_response.json"), std::string::npos);
@@ -559,7 +563,7 @@ TEST_F(TicketPageTest, ASaleAgainstTheStandInServiceComesBackAsAReceipt) {
   ASSERT_TRUE(RunCall("btnCompleteTIcket"));
   ASSERT_TRUE(host.messages.empty()) << host.messages[0];
   EXPECT_EQ(Text("lblChangeSum"), "370.00");  // 500 by card, 630 of the 1000 in cash
-  const Json answer = json::parse(ReadFile(folder.path() / "FCG_ticket_response.json"));
+  const Json answer = json::parse(ReadFile(folder / "FCG_ticket_response.json"));
   const Json& ticket = answer["response_data"]["body"];
   EXPECT_EQ(sim::test::MoneyOf(ticket["amounts"]["total"]), 1130);
   ASSERT_FALSE(viewer.Bitmap().isNull());
@@ -627,11 +631,40 @@ TEST_F(TicketPageTest, ThePageFitsThePhoneShapedWindowWithoutScrollingSideways) 
   }
 }
 
-TEST_F(TicketPageTest, AShownRegisterFillsItsRegisterIdAndTheScanButtonIsHarmless) {
+TEST_F(TicketPageTest, AShownRegisterFillsItsRegisterId) {
   page->RegisterShown("42");
   EXPECT_EQ(page->edTicketKkmOfdId()->text(), "42");
+}
+
+TEST_F(TicketPageTest, TheScanButtonOpensOneScannerWhoseCodeFillsTheMarkingCode) {
+  page->SetScannerServices([] {
+    TScannerServices services;
+    services.Camera = std::make_unique<TNoCamera>();
+    return services;
+  });
+  EXPECT_EQ(page->frmBarcodeScanner(), nullptr);
   Click("btnScanBarcode");
-  EXPECT_EQ(page->edExciseStamp()->text(), "");
+  TfrmBarcodeScanner* scanner = page->frmBarcodeScanner();
+  ASSERT_NE(scanner, nullptr);
+  EXPECT_TRUE(scanner->isVisible());
+  EXPECT_TRUE(scanner->isWindow());
+
+  // An EAN-13 code on a picture, read like a scan.
+  const testing::TGrayPicture code =
+      testing::DrawCode(ZXing::BarcodeFormat::EAN13, "460043993125", 3);
+  const QImage picture(code.Pixels.data(), code.Width, code.Height, code.Width,
+                       QImage::Format_Grayscale8);
+  const QString file = QString::fromStdString((folder / "code.png").string());
+  ASSERT_TRUE(picture.save(file));
+  QSignalSpy done(scanner, &TfrmBarcodeScanner::ScanDone);
+  scanner->DecodeImageFile(file);
+  ASSERT_TRUE(done.count() > 0 || done.wait(10000));
+  EXPECT_EQ(page->edExciseStamp()->text(), "4600439931256");
+  EXPECT_FALSE(scanner->isVisible());
+
+  Click("btnScanBarcode");  // the same window again
+  EXPECT_EQ(page->frmBarcodeScanner(), scanner);
+  EXPECT_TRUE(scanner->isVisible());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 #include "support/scoped_time_zone.h"
-#include "temp_folder.h"
+#include "support/test_folder.h"
 
 namespace fiscora {
 namespace {
@@ -41,19 +41,6 @@ TEST(TypedNumbers, CorrectFloatValueKeepsOnePointAndTheValueTyped) {
       {"", ""},         {"100", "100"},    {"0.25", "0.25"},
   };
   for (auto [typed, shown] : cases) EXPECT_EQ(CorrectFloatValue(typed), shown) << typed;
-}
-
-TEST(TypedNumbers, OnlyAWholeNumberWithAPointConverts) {
-  EXPECT_EQ(ReadTypedNumber("12.5"), 12.5);
-  EXPECT_EQ(ReadTypedNumber("12."), 12.0);
-  EXPECT_EQ(ReadTypedNumber("0.5"), 0.5);
-  EXPECT_EQ(ReadTypedNumber("007"), 7.0);
-  for (const char* text : {"", ".", "12,5", "1e5", "12a", " 5", "inf", "nan"})
-    EXPECT_FALSE(ReadTypedNumber(text).has_value()) << text;
-  EXPECT_EQ(TypedNumberOrZero("abc"), 0.0);
-  EXPECT_EQ(RegisterIdOf("100101"), 100101u);
-  for (const char* text : {"", "4294967296", "12a", "-1"})
-    EXPECT_EQ(RegisterIdOf(text), 0u) << text;
 }
 
 TEST(TypedNumbers, FiguresAndTotalsRoundHalfAwayFromZero) {
@@ -333,10 +320,16 @@ TEST(Request, EachChoiceOfTheFormShowsInTheRequest) {
   EXPECT_EQ(ComposeTicketRequest(form, totals).amounts.markup.name, "");
 }
 
-TEST(Dumps, TheRequestDumpIsIndentedInUtcAndReplacedOnEveryWrite) {
+class Dumps : public ::testing::Test {
+ protected:
+  void SetUp() override { folder = test::FreshTestFolder("fiscora_ticket_dumps"); }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::filesystem::path folder;
+};
+
+TEST_F(Dumps, TheRequestDumpIsIndentedInUtcAndReplacedOnEveryWrite) {
   test::ScopedTimeZone zone("UTC0");
-  testing::TTempFolder folder;
-  const std::string path = DumpPath(folder.path().string(), kRequestDumpName);
+  const std::string path = DumpPath(folder.string(), kRequestDumpName);
   EXPECT_EQ(DumpPath(".", kRequestDumpName), "./FCG_ticket_request.json");
 
   TTicketForm form = SaleForm();
@@ -356,13 +349,13 @@ TEST(Dumps, TheRequestDumpIsIndentedInUtcAndReplacedOnEveryWrite) {
   ASSERT_TRUE(WriteDumpFile(path, "{}", error)) << error;
   EXPECT_EQ(ReadFile(path), "{}");  // replaced, not appended to
 
-  EXPECT_FALSE(WriteDumpFile((folder.path() / "missing" / kRequestDumpName).string(), "{}", error));
+  EXPECT_FALSE(WriteDumpFile((folder / "missing" / kRequestDumpName).string(), "{}", error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(DumpFailedMessage("./FCG_ticket_request.json", "Permission denied"),
             "Не удалось записать файл ./FCG_ticket_request.json\r\nPermission denied");
 }
 
-TEST(Dumps, TheResponseDumpLosesNoCharacter) {
+TEST(ResponseDump, LosesNoCharacter) {
   const std::string body =
       R"({"response_code":0,"response_data":{"kkm_local_name":"Касса №1 «Ақ жол» — €5 😀"}})";
   const std::optional<std::string> dump = ResponseDumpText(body);
