@@ -765,15 +765,19 @@ void TTicketPage::ShowClosedTicket(const TSimpleTicketRequest& sent, const TCall
 void TTicketPage::ShowReceipt(const TReturnedTicket& ticket, bool isCopy) {
   TfrmDocumentImage* viewer = Host().DocumentViewer();
   if (viewer == nullptr) return;
+  // Drawn apart and handed over whole: a receipt too large to draw leaves the
+  // viewer with the document it had.
+  QImage image;
   const TRenderResult drawn =
-      BuildTicketImage(viewer->Bitmap(), ticket.request, isCopy, 0, ticket.response.reg_info,
+      BuildTicketImage(image, ticket.request, isCopy, 0, ticket.response.reg_info,
                        ticket.response.vat_certificate, ticket.response.ads_info);
-  viewer->VertScrollBox1Resize();
-  viewer->ScrollBox()->verticalScrollBar()->setValue(0);  // a new document shows from its top
   if (!drawn) {
     Host().Messages().ShowMessage(drawn.Message);
     return;
   }
+  viewer->Bitmap() = std::move(image);
+  viewer->VertScrollBox1Resize();
+  viewer->ScrollBox()->verticalScrollBar()->setValue(0);  // a new document shows from its top
   ShowViewer();
 }
 

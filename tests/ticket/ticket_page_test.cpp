@@ -464,6 +464,33 @@ TEST_F(TicketPageTest, TheCopyOfTheLastTicketIsDrawnAgainWithTheCopyMark) {
   EXPECT_EQ(Text("lblChangeSum"), "1.00");
 }
 
+TEST_F(TicketPageTest, AReceiptTooLargeToDrawIsRefusedAndTheViewerKeepsItsDocument) {
+  TTicketService service;
+  service.Answer("/TradeOperation", 200, SaleAnswer());
+  PointAt(service.port());
+  Type("edTicketPin", "1111");
+  Type("edTicketKkmOfdId", "100101");
+  AddItem(0, "Pepsi 1 л", "450", "2");
+  ASSERT_TRUE(RunCall("btnCompleteTIcket"));
+  const QImage shown = viewer.Bitmap();
+  ASSERT_FALSE(shown.isNull());
+  viewer.hide();
+
+  // Four thousand lines: far taller than a document may be.
+  Json answer = json::parse(SaleAnswer());
+  Json& items = answer["response_data"]["body"]["itemsList"];
+  const Json line = items[0];
+  for (int i = 0; i < 4000; ++i) items.push_back(line);
+  service.Answer("/TradeOperation", 200, json::write(answer));
+  ASSERT_TRUE(RunCall("btnCompleteTIcket"));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].rfind("Документ слишком велик для показа", 0), 0u)
+      << host.messages[0];
+  EXPECT_FALSE(viewer.isVisible());
+  EXPECT_EQ(viewer.Bitmap(), shown);
+  EXPECT_EQ(Text("lblChangeSum"), "100.25");  // the ticket itself was closed
+}
+
 TEST_F(TicketPageTest, EveryFailureOfClosingEndsWithTheOverlayHiddenAMessageAndThePageUnchanged) {
   TTicketService service;
   testing::TRawServer reset_mid_body(
