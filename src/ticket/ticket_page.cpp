@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -401,6 +402,12 @@ void TTicketPage::BuildControls() {
   page_layout->addWidget(vsbTicket_);
 
   for (QLabel* trigger : total_triggers_) trigger->installEventFilter(this);
+  // Scrolling the page over a combo must not change the ticket: a combo takes the
+  // wheel only once it has the focus.
+  for (QComboBox* combo : content->findChildren<QComboBox*>()) {
+    combo->setFocusPolicy(Qt::StrongFocus);
+    combo->installEventFilter(this);
+  }
   FitItemList();
 }
 
@@ -475,6 +482,10 @@ bool TTicketPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edExciseStamp_ && event->type() == QEvent::Resize) {
     btnScanBarcode_->move(edExciseStamp_->width() - btnScanBarcode_->width() - 3,
                           (edExciseStamp_->height() - btnScanBarcode_->height()) / 2);
+  } else if (event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched) != nullptr &&
+             !static_cast<QWidget*>(watched)->hasFocus()) {
+    QCoreApplication::sendEvent(vsbTicket_->verticalScrollBar(), event);
+    return true;
   } else if (event->type() == QEvent::MouseButtonRelease) {
     for (QLabel* trigger : total_triggers_) {
       if (watched == trigger && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

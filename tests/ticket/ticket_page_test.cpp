@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <fstream>
@@ -484,8 +485,7 @@ TEST_F(TicketPageTest, AReceiptTooLargeToDrawIsRefusedAndTheViewerKeepsItsDocume
   service.Answer("/TradeOperation", 200, json::write(answer));
   ASSERT_TRUE(RunCall("btnCompleteTIcket"));
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].rfind("Документ слишком велик для показа", 0), 0u)
-      << host.messages[0];
+  EXPECT_EQ(host.messages[0].rfind("Документ слишком велик для показа", 0), 0u) << host.messages[0];
   EXPECT_FALSE(viewer.isVisible());
   EXPECT_EQ(viewer.Bitmap(), shown);
   EXPECT_EQ(Text("lblChangeSum"), "100.25");  // the ticket itself was closed
@@ -656,6 +656,30 @@ TEST_F(TicketPageTest, ThePageFitsThePhoneShapedWindowWithoutScrollingSideways) 
     const QRect where(child->mapTo(content, QPoint(0, 0)), child->size());
     EXPECT_LE(where.right(), content->width()) << child->objectName().toStdString();
   }
+}
+
+TEST_F(TicketPageTest, TheWheelOverAComboScrollsThePageAndKeepsTheChoice) {
+  page->resize(330, 300);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), 5000));
+  QScrollBar* bar = page->vsbTicket()->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 600; }, 5000));
+  auto* type = Find<QComboBox>("cbItemType");
+  page->ScrollForKeyboard(Edit("edPrice"));  // the item entry in view
+  const int before = bar->value();
+  const auto wheel_down = [&] {
+    const QPoint at = type->rect().center();
+    QWheelEvent wheel(at, type->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(type, &wheel);
+  };
+  wheel_down();
+  EXPECT_EQ(type->currentIndex(), 0);
+  EXPECT_GT(bar->value(), before);
+  type->setFocus();  // chosen on purpose: the wheel changes it
+  ASSERT_TRUE(QTest::qWaitFor([&] { return type->hasFocus(); }, 5000));
+  wheel_down();
+  EXPECT_EQ(type->currentIndex(), 1);
 }
 
 TEST_F(TicketPageTest, AShownRegisterFillsItsRegisterId) {
