@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "api/readings.h"
+#include "widgets/ui_text.h"
 
 namespace fiscora {
 
@@ -91,20 +92,31 @@ TMessageBox::TMessageBox(TKind kind, const QString& text, QWidget* parent)
 
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  if (kind == TKind::Information) {
+  const bool has_icon = kind != TKind::Message;
+  if (has_icon) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("MessageIcon"));
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(kIconSize));
+    icon->setPixmap(style()
+                        ->standardIcon(kind == TKind::Question ? QStyle::SP_MessageBoxQuestion
+                                                               : QStyle::SP_MessageBoxInformation)
+                        .pixmap(kIconSize));
     icon->setAlignment(Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
   }
   row->addWidget(text_, 1);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  const bool question = kind == TKind::Question;
+  auto* buttons = new QDialogButtonBox(
+      question ? QDialogButtonBox::Yes | QDialogButtonBox::No : QDialogButtonBox::Ok, this);
+  QPushButton* ok = buttons->button(question ? QDialogButtonBox::Yes : QDialogButtonBox::Ok);
   ok->setDefault(true);
-  ok->setAccessibleName(ok->text());
+  if (question) {
+    ok->setText(UiText("Да"));
+    buttons->button(QDialogButtonBox::No)->setText(UiText("Нет"));
+  }
+  for (QAbstractButton* button : buttons->buttons()) button->setAccessibleName(button->text());
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
@@ -116,9 +128,9 @@ TMessageBox::TMessageBox(TKind kind, const QString& text, QWidget* parent)
   const QWidget* window = parent != nullptr ? parent->window() : nullptr;
   int room = window != nullptr ? window->width() : 330;
   if (QScreen* screen = this->screen()) room = qMin(room, screen->availableGeometry().width());
-  const int icon_room = kind == TKind::Information ? kIconSize + row->spacing() : 0;
+  const int icon_room = has_icon ? kIconSize + row->spacing() : 0;
   const int most = room - 2 * kWindowInset - 2 * kMargin - icon_room;
-  const int text_width = qMax(qMin(text_->sizeHint().width(), most), ok->sizeHint().width());
+  const int text_width = qMax(qMin(text_->sizeHint().width(), most), buttons->sizeHint().width());
   const int width = text_width + icon_room + 2 * kMargin;
   setFixedWidth(width);
   setFixedHeight(layout->heightForWidth(width) > 0 ? layout->heightForWidth(width)
@@ -150,6 +162,15 @@ void TQtMessageService::ShowInformation(const std::string& text, std::function<v
     } catch (...) {
       ShowMessage(UnhandledFailureMessage("unknown error"));
     }
+  });
+  box->open();
+}
+
+void AskQuestion(QWidget* parent, const std::string& text, std::function<void(bool)> answered) {
+  auto* box = new TMessageBox(TMessageBox::TKind::Question, ScreenText(text), parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QDialog::finished, box, [answered = std::move(answered)](int result) {
+    if (answered) answered(result == QDialog::Accepted);
   });
   box->open();
 }

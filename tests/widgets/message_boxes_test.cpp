@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -99,7 +100,8 @@ TEST(MessageBox, ALongTransportMessageWrapsWithinTheWindow) {
       "Соединение установлено",
   };
   for (const QString& text : texts) {
-    for (auto kind : {TMessageBox::TKind::Message, TMessageBox::TKind::Information}) {
+    for (auto kind : {TMessageBox::TKind::Message, TMessageBox::TKind::Information,
+                      TMessageBox::TKind::Question}) {
       TMessageBox box(kind, text, &window);
       box.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 5000));
@@ -115,6 +117,36 @@ TEST(MessageBox, ALongTransportMessageWrapsWithinTheWindow) {
       EXPECT_TRUE(box.rect().contains(ok->geometry()));
       EXPECT_EQ(shown->accessibleName(), text);
     }
+  }
+}
+
+TEST(MessageBox, AQuestionIsAnsweredYesByDefaultOrNoWithoutBlocking) {
+  ui::ApplyAppearance(*qApp);
+  QWidget window;
+  window.resize(330, 657);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+  for (bool say_yes : {true, false}) {
+    std::vector<bool> answers;
+    AskQuestion(&window, "Удалить позицию?\r\n\r\nPepsi 1 л",
+                [&](bool yes) { answers.push_back(yes); });
+    EXPECT_TRUE(answers.empty());  // asked, not answered yet
+    TMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = OpenBox()) != nullptr, 5000);
+    EXPECT_EQ(box->Text(), QStringLiteral("Удалить позицию?\n\nPepsi 1 л"));
+    auto* buttons = box->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* yes = buttons->button(QDialogButtonBox::Yes);
+    QPushButton* no = buttons->button(QDialogButtonBox::No);
+    ASSERT_TRUE(yes != nullptr && no != nullptr);
+    EXPECT_TRUE(yes->isDefault());
+    EXPECT_FALSE(no->accessibleName().isEmpty());
+    if (say_yes)
+      QTest::keyClick(box, Qt::Key_Return);
+    else
+      QTest::mouseClick(no, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), size_t(1), 5000);
+    EXPECT_EQ(answers[0], say_yes);
   }
 }
 
