@@ -54,22 +54,19 @@ std::optional<TDecodedBarcode> ReadOne(const ZXing::ImageView& view,
   return TDecodedBarcode{row->Format, result.text()};
 }
 
-// The picture's luminance with dark and light swapped.
-std::vector<std::uint8_t> InvertedLuminance(const TScanPixels& image) {
+// The luminance of a colour picture, one byte per pixel, rows packed: what
+// zxing-cpp reads. Converted once here rather than by each read.
+std::vector<std::uint8_t> Luminance(const TScanPixels& image) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(image.Width) * image.Height);
   constexpr bool little = std::endian::native == std::endian::little;
+  constexpr int r = little ? 2 : 1;
+  constexpr int g = little ? 1 : 2;
+  constexpr int b = little ? 0 : 3;
   for (int y = 0; y < image.Height; ++y) {
     const std::uint8_t* src = image.Data + static_cast<std::ptrdiff_t>(y) * image.RowStride;
     std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * image.Width;
-    if (image.Layout == TScanPixelLayout::Gray8) {
-      for (int x = 0; x < image.Width; ++x) dst[x] = static_cast<std::uint8_t>(255 - src[x]);
-    } else {
-      for (int x = 0; x < image.Width; ++x, src += 4) {
-        const unsigned r = little ? src[2] : src[1];
-        const unsigned g = little ? src[1] : src[2];
-        const unsigned b = little ? src[0] : src[3];
-        dst[x] = static_cast<std::uint8_t>(255 - ZXing::RGBToLum(r, g, b));
-      }
+    for (int x = 0; x < image.Width; ++x, src += 4) {
+      dst[x] = static_cast<std::uint8_t>(ZXing::RGBToLum(src[r], src[g], src[b]));
     }
   }
   return out;
@@ -102,22 +99,36 @@ std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
                            .setFormats(TableFormats())
                            .setTryHarder(thorough)
                            .setTryRotate(thorough);
-    constexpr bool little = std::endian::native == std::endian::little;
-    const ZXing::ImageFormat format =
-        image.Layout == TScanPixelLayout::Gray8
-            ? ZXing::ImageFormat::Lum
-            : (little ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::XRGB);
-    // The picture as it is, then inverted.
-    const auto attempt = [&](const TScanPixels& part,
+    // The luminance the reads look at: a grey picture as it is, a colour one
+    // converted once. Its inverse is made only when a read of it finds nothing.
+    std::vector<std::uint8_t> converted;
+    const std::uint8_t* lum = image.Data;
+    int lumStride = image.RowStride;
+    if (image.Layout != TScanPixelLayout::Gray8) {
+      converted = Luminance(image);
+      lum = converted.data();
+      lumStride = image.Width;
+    }
+    std::vector<std::uint8_t> inverted;
+    // The rows [top, top + height) as they are, then inverted.
+    const auto attempt = [&](int top, int height,
                              const ZXing::DecodeHints& with) -> std::optional<TDecodedBarcode> {
-      if (auto found =
-              ReadOne({part.Data, part.Width, part.Height, format, part.RowStride}, with)) {
-        return found;
+      const ZXing::ImageView view(lum + static_cast<std::ptrdiff_t>(top) * lumStride, image.Width,
+                                  height, ZXing::ImageFormat::Lum, lumStride);
+      if (auto found = ReadOne(view, with)) return found;
+      if (inverted.empty()) {
+        inverted.resize(static_cast<std::size_t>(image.Width) * image.Height);
+        for (int y = 0; y < image.Height; ++y) {
+          const std::uint8_t* src = lum + static_cast<std::ptrdiff_t>(y) * lumStride;
+          std::uint8_t* dst = inverted.data() + static_cast<std::size_t>(y) * image.Width;
+          for (int x = 0; x < image.Width; ++x) dst[x] = static_cast<std::uint8_t>(255 - src[x]);
+        }
       }
-      const std::vector<std::uint8_t> inverted = InvertedLuminance(part);
-      return ReadOne({inverted.data(), part.Width, part.Height, ZXing::ImageFormat::Lum}, with);
+      return ReadOne({inverted.data() + static_cast<std::size_t>(top) * image.Width, image.Width,
+                      height, ZXing::ImageFormat::Lum, image.Width},
+                     with);
     };
-    if (auto found = attempt(image, hints)) return found;
+    if (auto found = attempt(0, image.Height, hints)) return found;
     if (!thorough) return std::nullopt;
     // zxing-cpp finds a Data Matrix only where it crosses the middle row of the
     // picture, and any code taller than half the picture does. A shorter one,
@@ -131,10 +142,7 @@ std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
       for (int centre = step; centre < image.Height; centre += step) {
         const int top = std::max(0, centre - 2 * step);
         const int bottom = std::min(image.Height, centre + 2 * step);
-        TScanPixels strip = image;
-        strip.Data = image.Data + static_cast<std::ptrdiff_t>(top) * image.RowStride;
-        strip.Height = bottom - top;
-        if (auto found = attempt(strip, dataMatrix)) return found;
+        if (auto found = attempt(top, bottom - top, dataMatrix)) return found;
       }
     }
     return std::nullopt;
