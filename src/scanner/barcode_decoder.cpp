@@ -7,6 +7,10 @@
 #include <bit>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fiscora {
 
 namespace {
@@ -54,22 +58,49 @@ std::optional<TDecodedBarcode> ReadOne(const ZXing::ImageView& view,
   return TDecodedBarcode{row->Format, result.text()};
 }
 
-// The luminance of a colour picture, one byte per pixel, rows packed: what
-// zxing-cpp reads. Converted once here rather than by each read.
-std::vector<std::uint8_t> Luminance(const TScanPixels& image) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(image.Width) * image.Height);
+#if defined(__SSE2__)
+// The luminance of four 0xAARRGGBB pixels in 32-bit lanes, exactly as
+// zxing-cpp computes it: (306 R + 601 G + 117 B + 512) / 1024. The bytes B, R
+// and G, A are taken as 16-bit halves and multiplied and added pairwise.
+inline __m128i Lum4(const std::uint8_t* pixels) {
+  const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  const __m128i blueRed = _mm_and_si128(px, _mm_set1_epi32(0x00FF00FF));
+  const __m128i greenAlpha = _mm_srli_epi16(px, 8);
+  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(blueRed, _mm_set1_epi32((306 << 16) | 117)),
+                                    _mm_madd_epi16(greenAlpha, _mm_set1_epi32(601)));
+  return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x200)), 10);
+}
+#endif
+
+// One row of 32-bit pixels turned into luminance bytes.
+void LuminanceRow(const std::uint8_t* src, int width, std::uint8_t* dst) {
   constexpr bool little = std::endian::native == std::endian::little;
+  int x = 0;
+#if defined(__SSE2__)
+  static_assert(little);
+  for (; x + 16 <= width; x += 16, src += 64) {
+    const __m128i low = _mm_packs_epi32(Lum4(src), Lum4(src + 16));
+    const __m128i high = _mm_packs_epi32(Lum4(src + 32), Lum4(src + 48));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(low, high));
+  }
+#endif
   constexpr int r = little ? 2 : 1;
   constexpr int g = little ? 1 : 2;
   constexpr int b = little ? 0 : 3;
-  for (int y = 0; y < image.Height; ++y) {
-    const std::uint8_t* src = image.Data + static_cast<std::ptrdiff_t>(y) * image.RowStride;
-    std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * image.Width;
-    for (int x = 0; x < image.Width; ++x, src += 4) {
-      dst[x] = static_cast<std::uint8_t>(ZXing::RGBToLum(src[r], src[g], src[b]));
-    }
+  for (; x < width; ++x, src += 4) dst[x] = ZXing::RGBToLum(src[r], src[g], src[b]);
+}
+
+// dst = 255 - src for count bytes.
+void InvertBytes(const std::uint8_t* src, std::size_t count, std::uint8_t* dst) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_xor_si128(v, ones));
   }
-  return out;
+#endif
+  for (; i < count; ++i) dst[i] = static_cast<std::uint8_t>(255 - src[i]);
 }
 
 // The finest strip spacing of a picture-file search: a Data Matrix of
@@ -84,6 +115,25 @@ int ScanFormatCode(TScanFormat format) {
 
 bool IsMarkingCodeFormat(TScanFormat format) {
   return RowOf(format).MarkingCode;
+}
+
+std::vector<std::uint8_t> LuminanceOf(const TScanPixels& image) {
+  const int pixelBytes = image.Layout == TScanPixelLayout::Gray8 ? 1 : 4;
+  if (image.Data == nullptr || image.Width <= 0 || image.Height <= 0 ||
+      image.RowStride < image.Width * pixelBytes) {
+    return {};
+  }
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(image.Width) * image.Height);
+  for (int y = 0; y < image.Height; ++y) {
+    const std::uint8_t* src = image.Data + static_cast<std::ptrdiff_t>(y) * image.RowStride;
+    std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * image.Width;
+    if (image.Layout == TScanPixelLayout::Gray8) {
+      std::copy_n(src, image.Width, dst);
+    } else {
+      LuminanceRow(src, image.Width, dst);
+    }
+  }
+  return out;
 }
 
 std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
@@ -105,7 +155,7 @@ std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
     const std::uint8_t* lum = image.Data;
     int lumStride = image.RowStride;
     if (image.Layout != TScanPixelLayout::Gray8) {
-      converted = Luminance(image);
+      converted = LuminanceOf(image);
       lum = converted.data();
       lumStride = image.Width;
     }
@@ -119,9 +169,9 @@ std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
       if (inverted.empty()) {
         inverted.resize(static_cast<std::size_t>(image.Width) * image.Height);
         for (int y = 0; y < image.Height; ++y) {
-          const std::uint8_t* src = lum + static_cast<std::ptrdiff_t>(y) * lumStride;
-          std::uint8_t* dst = inverted.data() + static_cast<std::size_t>(y) * image.Width;
-          for (int x = 0; x < image.Width; ++x) dst[x] = static_cast<std::uint8_t>(255 - src[x]);
+          InvertBytes(lum + static_cast<std::ptrdiff_t>(y) * lumStride,
+                      static_cast<std::size_t>(image.Width),
+                      inverted.data() + static_cast<std::size_t>(y) * image.Width);
         }
       }
       return ReadOne({inverted.data() + static_cast<std::size_t>(top) * image.Width, image.Width,

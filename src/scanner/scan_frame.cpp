@@ -2,17 +2,13 @@
 
 #include <QImageReader>
 #include <QPainter>
-#include <QPolygonF>
 
 namespace fiscora {
 
 namespace {
 
-QPolygonF ToPolygon(const TShadePolygon& points) {
-  QPolygonF polygon;
-  polygon.reserve(static_cast<int>(points.size()));
-  for (const TPointF& p : points) polygon << QPointF(p.X, p.Y);
-  return polygon;
+QRectF ToRect(const TScanRect& r) {
+  return QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom));
 }
 
 // Formats whose pixels the decoder reads where they are. ARGB32 keeps its
@@ -38,14 +34,16 @@ void DrawScanOverlay(QPainter& painter, const QRectF& target, const QSize& frame
   painter.save();
   painter.translate(target.topLeft());
   painter.scale(target.width() / w, target.height() / h);
-  // Without anti-aliasing the two shaded halves meet along their diagonals
-  // without a lighter or darker seam.
+  // Without anti-aliasing the shaded parts meet without a lighter or darker
+  // seam. Rectangles are filled a row span at a time; a polygon would go
+  // through the scanline rasterizer at about three times the cost.
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::NoPen);
   painter.setBrush(Qt::black);
   painter.setOpacity(kShadeOpacity);
-  painter.drawPolygon(ToPolygon(UpperLeftShade(w, h, rect)));
-  painter.drawPolygon(ToPolygon(LowerRightShade(w, h, rect)));
+  for (const TScanRect& shade : ShadeRectsFor(w, h, rect)) {
+    if (shade.Right > shade.Left && shade.Bottom > shade.Top) painter.drawRect(ToRect(shade));
+  }
 
   // The stroke is 3 frame pixels thick: scaled with the picture, and never
   // thinner than one pixel of the preview.
@@ -53,8 +51,7 @@ void DrawScanOverlay(QPainter& painter, const QRectF& target, const QSize& frame
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(QColor::fromRgba(kOutlineArgb), kOutlineWidth, Qt::SolidLine, Qt::SquareCap,
                       Qt::MiterJoin));
-  const TScanRect o = OutlineRectFor(rect);
-  painter.drawRect(QRectF(QPointF(o.Left, o.Top), QPointF(o.Right, o.Bottom)));
+  painter.drawRect(ToRect(OutlineRectFor(rect)));
   painter.restore();
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPolygonF>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -344,10 +345,46 @@ TEST_F(ScannerWindowTest, EachFrameIsShownDarkenedAroundTheScanAreaAndFramedInGr
   }
 }
 
+// The scan area marked on the whole frame, independently of the scanner's own
+// drawing: the part above and left of the area and the part below and right of
+// it as two polygons, each one closed path, at half opacity, and the green
+// frame 3 pixels wide, 2 pixels outside the area.
+QImage MarkedOnTheWholeFrame(const QImage& frame, const TScanRect& r) {
+  QImage marked = frame.copy();
+  const double w = frame.width();
+  const double h = frame.height();
+  QPainter p(&marked);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  p.setOpacity(0.5);
+  p.drawPolygon(QPolygonF({{0, 0},
+                           {w, 0},
+                           {r.Right, r.Top},
+                           {r.Left, r.Top},
+                           {0, 0},
+                           {0, h},
+                           {r.Left, r.Bottom},
+                           {r.Left, r.Top}}));
+  p.drawPolygon(QPolygonF({{w, h},
+                           {0, h},
+                           {r.Left, r.Bottom},
+                           {r.Right, r.Bottom},
+                           {w, h},
+                           {w, 0},
+                           {r.Right, r.Top},
+                           {r.Right, r.Bottom}}));
+  p.setOpacity(1);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0, 255, 0), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  p.drawRect(QRectF(QPointF(r.Left - 2, r.Top - 2), QPointF(r.Right + 2, r.Bottom + 2)));
+  return marked;
+}
+
 // Marking the scan area over the preview rather than on the whole frame leaves
-// the picture as it was: the same frame, overlay drawn on the full frame and
-// then scaled to the preview, differs only along the green frame's edges, where
-// the lines fall on different pixels.
+// the picture as it was: the frame marked in full and then scaled to the
+// preview differs from it only along the green frame, where the lines fall on
+// different pixels.
 TEST_F(ScannerWindowTest, ThePreviewLooksAsIfTheWholeFrameWereDrawnOn) {
   const std::pair<int, int> sliders[] = {{30, 15}, {62, 47}};
   for (const auto& [width, height] : sliders) {
@@ -367,11 +404,7 @@ TEST_F(ScannerWindowTest, ThePreviewLooksAsIfTheWholeFrameWereDrawnOn) {
     ASSERT_FALSE(shown.isNull());
 
     const TScanRect rect = ScanRectFor(frame.width(), frame.height(), width, height);
-    QImage marked = frame.copy();
-    {
-      QPainter p(&marked);
-      DrawScanOverlay(p, QRectF(marked.rect()), marked.size(), rect);
-    }
+    const QImage marked = MarkedOnTheWholeFrame(frame, rect);
     QImage reference(shown.size(), QImage::Format_RGB32);
     {
       QPainter p(&reference);
