@@ -1,15 +1,19 @@
 // The scanner's work on each camera frame against zxing-cpp's own read of the
 // same crop, measured in the same run.
 //
-// Reported per case: the per-frame time (the benchmark time: copying a
-// 1280 x 720 frame, drawing the darkened surround and the green frame, cutting
-// out the scan area and decoding it), zxing-cpp's plain ReadBarcode of the same
-// crop with the same options ("zxing_us") and the ratio of the two ("ratio").
-// Times are the process's CPU time, so that the work Qt hands to its own
-// threads counts and waiting for a busy machine does not; "wall_ratio" is the
-// same ratio in wall-clock time. "decode_ratio" compares the scanner's decode
-// alone (the last step, on the same crop) with zxing-cpp's read; "copy_us" and
-// "overlay_us" are the first two steps on their own.
+// Reported per case: the per-frame time (the benchmark time: taking a
+// 1280 x 720 frame over, drawing the darkened surround and the green frame at
+// the size the preview shows the frame (290 px across, the window's design
+// width), handing the scan area to the decoder and decoding it), zxing-cpp's
+// plain ReadBarcode of the same crop with the same options ("zxing_us") and the
+// ratio of the two ("ratio"). Times are the process's CPU time, so that work Qt
+// hands to its own threads counts and waiting for a busy machine does not;
+// "wall_ratio" is the same ratio in wall-clock time. "decode_ratio" compares
+// the scanner's decode alone (the last step, on the same crop) with zxing-cpp's
+// read; "take_us" and "overlay_us" are the first two steps on their own.
+// "show_us" is the preview drawing the frame scaled to its size, which every
+// shown frame costs with or without the overlay; "show_ratio" is the ratio with
+// it added to the scanner's work.
 
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
@@ -18,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -42,6 +47,7 @@ double WallSeconds() {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
+constexpr int kPreviewWidth = 290;
 
 // A camera frame: a shelf of coloured stripes with, optionally, a code in the
 // middle.
@@ -72,10 +78,8 @@ void Measure(benchmark::State& state,
                                                        fiscora::kScanHeightInitial);
   // zxing-cpp reading the crop itself, with the options the scanner uses for
   // camera frames.
-  QImage bitmap;
-  fiscora::CopyFrame(frame, bitmap);
-  fiscora::DrawScanOverlay(bitmap, rect);
-  const QImage crop = fiscora::CropScanArea(bitmap, rect);
+  const fiscora::TCropArea area = fiscora::ScanCropFor(rect);
+  const QImage crop = frame.copy(area.X, area.Y, area.Width, area.Height);
   const auto hints =
       ZXing::DecodeHints()
           .setFormats(ZXing::BarcodeFormat::Code39 | ZXing::BarcodeFormat::Code93 |
@@ -93,26 +97,42 @@ void Measure(benchmark::State& state,
     state.SkipWithError("the crop does not read as expected");
     return;
   }
+  // The preview at the window's design width, keeping the frame's proportions.
+  QImage preview(
+      kPreviewWidth,
+      static_cast<int>(std::lround(fiscora::PreviewHeightFor(kPreviewWidth, kWidth, kHeight))),
+      QImage::Format_RGB32);
+  const QRectF shown(preview.rect());
 
   double oursCpu = 0;
   double zxingCpu = 0;
   double oursWall = 0;
   double zxingWall = 0;
   double decodeCpu = 0;
-  double copyCpu = 0;
+  double takeCpu = 0;
   double overlayCpu = 0;
+  double showCpu = 0;
   bool found = false;
   for (auto _ : state) {
+    // The preview's own drawing of the frame, scaled to its size.
+    const double cShow = ProcessSeconds();
+    {
+      QPainter painter(&preview);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      painter.drawImage(shown, frame);
+    }
     const double c0 = ProcessSeconds();
     const double w0 = WallSeconds();
+    // The camera hands the frame over; the window keeps it as it is.
     QImage frameBitmap;
-    // The bitmap shares the frame until drawing on it copies the pixels.
-    fiscora::CopyFrame(frame, frameBitmap);
-    frameBitmap.bits();
-    const double cCopied = ProcessSeconds();
-    fiscora::DrawScanOverlay(frameBitmap, rect);
+    fiscora::TakeOverFrame(frame, frameBitmap);
+    const double cTaken = ProcessSeconds();
+    {
+      QPainter painter(&preview);
+      fiscora::DrawScanOverlay(painter, shown, frameBitmap.size(), rect);
+    }
     const double cDrawn = ProcessSeconds();
-    const QImage scanCrop = fiscora::CropScanArea(frameBitmap, rect);
+    const fiscora::TScanCrop scanCrop = fiscora::CropScanArea(frameBitmap, rect);
     const auto result = fiscora::DecodeImage(scanCrop);
     const double c1 = ProcessSeconds();
     const double w1 = WallSeconds();
@@ -125,8 +145,9 @@ void Measure(benchmark::State& state,
     benchmark::DoNotOptimize(plain);
     benchmark::DoNotOptimize(again);
     decodeCpu += c3 - c2;
-    copyCpu += cCopied - c0;
-    overlayCpu += cDrawn - cCopied;
+    showCpu += c0 - cShow;
+    takeCpu += cTaken - c0;
+    overlayCpu += cDrawn - cTaken;
     oursCpu += c1 - c0;
     zxingCpu += c2 - c1;
     oursWall += w1 - w0;
@@ -139,8 +160,10 @@ void Measure(benchmark::State& state,
   state.counters["ratio"] = zxingCpu > 0 ? oursCpu / zxingCpu : 0;
   state.counters["wall_ratio"] = zxingWall > 0 ? oursWall / zxingWall : 0;
   state.counters["decode_ratio"] = zxingCpu > 0 ? decodeCpu / zxingCpu : 0;
-  state.counters["copy_us"] = copyCpu / n * 1e6;
+  state.counters["take_us"] = takeCpu / n * 1e6;
   state.counters["overlay_us"] = overlayCpu / n * 1e6;
+  state.counters["show_us"] = showCpu / n * 1e6;
+  state.counters["show_ratio"] = zxingCpu > 0 ? (oursCpu + showCpu) / zxingCpu : 0;
 }
 
 // A marking code of 80 characters in a Data Matrix.
@@ -155,7 +178,8 @@ void BM_FrameWithEan13(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithEan13)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Nothing found: the scanner reads the crop a second time, inverted.
+// Nothing found: the scanner reads the crop a second time, inverted, so its
+// decode costs about two of zxing-cpp's single reads.
 void BM_FrameWithoutCode(benchmark::State& state) {
   Measure(state, std::nullopt);
 }

@@ -19,7 +19,6 @@
 
 #include "admin/admin_controls.h"
 #include "lang/translate.h"
-#include "model/json_mapping.h"
 #include "widgets/appearance.h"
 #include "widgets/digits_edit.h"
 #include "widgets/expander.h"

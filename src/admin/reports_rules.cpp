@@ -1,7 +1,5 @@
 #include "admin/reports_rules.h"
 
-#include <charconv>
-#include <cmath>
 #include <exception>
 
 #include "api/readings.h"
@@ -9,28 +7,6 @@
 #include "model/json_mapping.h"
 
 namespace fiscora {
-
-uint32_t RegisterIdOf(std::string_view text) {
-  uint32_t value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  // Digits only: from_chars alone would also take a leading minus sign.
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-  const auto [end, error] = std::from_chars(first, last, value, 10);
-  if (error != std::errc() || end != last) return 0;
-  return value;
-}
-
-double AmountOf(std::string_view text) {
-  // Digits with at most one point; no sign, exponent, "inf" or "nan".
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos) return 0;
-  double value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-  if (error != std::errc() || end != last || !std::isfinite(value)) return 0;
-  return value;
-}
 
 TSimpleReportRequest ComposeReportRequest(std::string_view kkm_ofd_id, std::string_view pin,
                                           int report_type_index) {

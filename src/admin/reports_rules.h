@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/typed_numbers.h"
 #include "model/fiscora_types.h"
 #include "model/json_types.h"
 #include "model/proto/report.h"
@@ -25,14 +26,6 @@ inline constexpr int kDefaultReportTypeIndex = 1;
 // or a withdrawal). The page opens on the deposit.
 inline constexpr std::array<const char*, 2> kMoneyPlacementItems = {"Внесение", "Изъятие"};
 inline constexpr int kDefaultMoneyPlacementIndex = 0;
-
-// The register id as typed: a decimal number that fits a register id; 0 for an
-// empty text, a text that is not a number or one too large.
-uint32_t RegisterIdOf(std::string_view text);
-
-// An amount as typed, with a point as the decimal separator ("150", "150.5",
-// ".5", "150."); 0 when it does not convert.
-double AmountOf(std::string_view text);
 
 // The body of "/ZXReport": the register, the operator PIN typed on the page (the
 // administrator PIN is not added), a printable document of the service's default

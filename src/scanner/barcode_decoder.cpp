@@ -7,6 +7,10 @@
 #include <bit>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fiscora {
 
 namespace {
@@ -54,25 +58,49 @@ std::optional<TDecodedBarcode> ReadOne(const ZXing::ImageView& view,
   return TDecodedBarcode{row->Format, result.text()};
 }
 
-// The picture's luminance with dark and light swapped.
-std::vector<std::uint8_t> InvertedLuminance(const TScanPixels& image) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(image.Width) * image.Height);
+#if defined(__SSE2__)
+// The luminance of four 0xAARRGGBB pixels in 32-bit lanes, exactly as
+// zxing-cpp computes it: (306 R + 601 G + 117 B + 512) / 1024. The bytes B, R
+// and G, A are taken as 16-bit halves and multiplied and added pairwise.
+inline __m128i Lum4(const std::uint8_t* pixels) {
+  const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  const __m128i blueRed = _mm_and_si128(px, _mm_set1_epi32(0x00FF00FF));
+  const __m128i greenAlpha = _mm_srli_epi16(px, 8);
+  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(blueRed, _mm_set1_epi32((306 << 16) | 117)),
+                                    _mm_madd_epi16(greenAlpha, _mm_set1_epi32(601)));
+  return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x200)), 10);
+}
+#endif
+
+// One row of 32-bit pixels turned into luminance bytes.
+void LuminanceRow(const std::uint8_t* src, int width, std::uint8_t* dst) {
   constexpr bool little = std::endian::native == std::endian::little;
-  for (int y = 0; y < image.Height; ++y) {
-    const std::uint8_t* src = image.Data + static_cast<std::ptrdiff_t>(y) * image.RowStride;
-    std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * image.Width;
-    if (image.Layout == TScanPixelLayout::Gray8) {
-      for (int x = 0; x < image.Width; ++x) dst[x] = static_cast<std::uint8_t>(255 - src[x]);
-    } else {
-      for (int x = 0; x < image.Width; ++x, src += 4) {
-        const unsigned r = little ? src[2] : src[1];
-        const unsigned g = little ? src[1] : src[2];
-        const unsigned b = little ? src[0] : src[3];
-        dst[x] = static_cast<std::uint8_t>(255 - ZXing::RGBToLum(r, g, b));
-      }
-    }
+  int x = 0;
+#if defined(__SSE2__)
+  static_assert(little);
+  for (; x + 16 <= width; x += 16, src += 64) {
+    const __m128i low = _mm_packs_epi32(Lum4(src), Lum4(src + 16));
+    const __m128i high = _mm_packs_epi32(Lum4(src + 32), Lum4(src + 48));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(low, high));
   }
-  return out;
+#endif
+  constexpr int r = little ? 2 : 1;
+  constexpr int g = little ? 1 : 2;
+  constexpr int b = little ? 0 : 3;
+  for (; x < width; ++x, src += 4) dst[x] = ZXing::RGBToLum(src[r], src[g], src[b]);
+}
+
+// dst = 255 - src for count bytes.
+void InvertBytes(const std::uint8_t* src, std::size_t count, std::uint8_t* dst) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_xor_si128(v, ones));
+  }
+#endif
+  for (; i < count; ++i) dst[i] = static_cast<std::uint8_t>(255 - src[i]);
 }
 
 // The finest strip spacing of a picture-file search: a Data Matrix of
@@ -89,6 +117,25 @@ bool IsMarkingCodeFormat(TScanFormat format) {
   return RowOf(format).MarkingCode;
 }
 
+std::vector<std::uint8_t> LuminanceOf(const TScanPixels& image) {
+  const int pixelBytes = image.Layout == TScanPixelLayout::Gray8 ? 1 : 4;
+  if (image.Data == nullptr || image.Width <= 0 || image.Height <= 0 ||
+      image.RowStride < image.Width * pixelBytes) {
+    return {};
+  }
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(image.Width) * image.Height);
+  for (int y = 0; y < image.Height; ++y) {
+    const std::uint8_t* src = image.Data + static_cast<std::ptrdiff_t>(y) * image.RowStride;
+    std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * image.Width;
+    if (image.Layout == TScanPixelLayout::Gray8) {
+      std::copy_n(src, image.Width, dst);
+    } else {
+      LuminanceRow(src, image.Width, dst);
+    }
+  }
+  return out;
+}
+
 std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
                                              TDecodeSearch search) noexcept {
   const int pixelBytes = image.Layout == TScanPixelLayout::Gray8 ? 1 : 4;
@@ -102,22 +149,36 @@ std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
                            .setFormats(TableFormats())
                            .setTryHarder(thorough)
                            .setTryRotate(thorough);
-    constexpr bool little = std::endian::native == std::endian::little;
-    const ZXing::ImageFormat format =
-        image.Layout == TScanPixelLayout::Gray8
-            ? ZXing::ImageFormat::Lum
-            : (little ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::XRGB);
-    // The picture as it is, then inverted.
-    const auto attempt = [&](const TScanPixels& part,
+    // The luminance the reads look at: a grey picture as it is, a colour one
+    // converted once. Its inverse is made only when a read of it finds nothing.
+    std::vector<std::uint8_t> converted;
+    const std::uint8_t* lum = image.Data;
+    int lumStride = image.RowStride;
+    if (image.Layout != TScanPixelLayout::Gray8) {
+      converted = LuminanceOf(image);
+      lum = converted.data();
+      lumStride = image.Width;
+    }
+    std::vector<std::uint8_t> inverted;
+    // The rows [top, top + height) as they are, then inverted.
+    const auto attempt = [&](int top, int height,
                              const ZXing::DecodeHints& with) -> std::optional<TDecodedBarcode> {
-      if (auto found =
-              ReadOne({part.Data, part.Width, part.Height, format, part.RowStride}, with)) {
-        return found;
+      const ZXing::ImageView view(lum + static_cast<std::ptrdiff_t>(top) * lumStride, image.Width,
+                                  height, ZXing::ImageFormat::Lum, lumStride);
+      if (auto found = ReadOne(view, with)) return found;
+      if (inverted.empty()) {
+        inverted.resize(static_cast<std::size_t>(image.Width) * image.Height);
+        for (int y = 0; y < image.Height; ++y) {
+          InvertBytes(lum + static_cast<std::ptrdiff_t>(y) * lumStride,
+                      static_cast<std::size_t>(image.Width),
+                      inverted.data() + static_cast<std::size_t>(y) * image.Width);
+        }
       }
-      const std::vector<std::uint8_t> inverted = InvertedLuminance(part);
-      return ReadOne({inverted.data(), part.Width, part.Height, ZXing::ImageFormat::Lum}, with);
+      return ReadOne({inverted.data() + static_cast<std::size_t>(top) * image.Width, image.Width,
+                      height, ZXing::ImageFormat::Lum, image.Width},
+                     with);
     };
-    if (auto found = attempt(image, hints)) return found;
+    if (auto found = attempt(0, image.Height, hints)) return found;
     if (!thorough) return std::nullopt;
     // zxing-cpp finds a Data Matrix only where it crosses the middle row of the
     // picture, and any code taller than half the picture does. A shorter one,
@@ -131,10 +192,7 @@ std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
       for (int centre = step; centre < image.Height; centre += step) {
         const int top = std::max(0, centre - 2 * step);
         const int bottom = std::min(image.Height, centre + 2 * step);
-        TScanPixels strip = image;
-        strip.Data = image.Data + static_cast<std::ptrdiff_t>(top) * image.RowStride;
-        strip.Height = bottom - top;
-        if (auto found = attempt(strip, dataMatrix)) return found;
+        if (auto found = attempt(top, bottom - top, dataMatrix)) return found;
       }
     }
     return std::nullopt;

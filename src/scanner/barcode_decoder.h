@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fiscora {
 
@@ -62,6 +63,11 @@ enum class TDecodeSearch {
   // picture gives nothing.
   WholePicture,
 };
+
+// The picture's luminance as the decoder reads it, one byte per pixel, rows
+// packed: grey as it is, colour as zxing-cpp weighs it ((306 R + 601 G +
+// 117 B + 512) / 1024). Empty for a picture that cannot be read.
+std::vector<std::uint8_t> LuminanceOf(const TScanPixels& image);
 
 // The first barcode found in the picture, or nothing. A decoder failure of any
 // kind counts as nothing found.

@@ -56,14 +56,18 @@ QSlider* MakeSlider(QWidget* parent, const char* name, Qt::Orientation orientati
 }  // namespace
 
 // The camera picture (or a picture file), stretched over the widget, or a
-// message in its place when there is no picture to show.
+// message in its place when there is no picture to show. Over a camera frame
+// it draws the darkened surround and the green frame at the size it shows the
+// picture, so the frame itself is never drawn on.
 class TScanPreview : public QWidget {
  public:
   explicit TScanPreview(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);  // taps are handled by the window
   }
-  void SetImage(const QImage& image) {
+  // scanRect: the scan area in the picture's pixels, for a camera frame.
+  void SetImage(const QImage& image, std::optional<TScanRect> scanRect = std::nullopt) {
     FImage = image;
+    FScanRect = image.isNull() ? std::nullopt : scanRect;
     if (!image.isNull()) FMessage.clear();
     setAccessibleDescription(FMessage);
     update();
@@ -71,19 +75,37 @@ class TScanPreview : public QWidget {
   void SetMessage(const QString& message) {
     FMessage = message;
     FImage = QImage();
+    FScanRect.reset();
     setAccessibleDescription(message);
     update();
   }
-  const QImage& Image() const { return FImage; }
   const QString& Message() const { return FMessage; }
+
+  // The picture as the preview shows it (at its size in device pixels); null
+  // when it shows no picture.
+  QImage Shown() const {
+    if (FImage.isNull()) return {};
+    const qreal dpr = devicePixelRatioF();
+    QImage shown(size() * dpr, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(dpr);
+    QPainter p(&shown);
+    Paint(p);
+    return shown;
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    Paint(p);
+  }
+
+ private:
+  void Paint(QPainter& p) const {
     p.fillRect(rect(), Qt::black);
     if (!FImage.isNull()) {
       p.setRenderHint(QPainter::SmoothPixmapTransform, true);
       p.drawImage(rect(), FImage);
+      if (FScanRect) DrawScanOverlay(p, rect(), FImage.size(), *FScanRect);
     } else if (!FMessage.isEmpty()) {
       p.setPen(Qt::white);
       QFont f = font();
@@ -93,8 +115,8 @@ class TScanPreview : public QWidget {
     }
   }
 
- private:
   QImage FImage;
+  std::optional<TScanRect> FScanRect;
   QString FMessage;
 };
 
@@ -380,14 +402,15 @@ void TfrmBarcodeScanner::TakeFrame() {
 
 void TfrmBarcodeScanner::ProcessFrame(QImage frame) {
   if (!FCapturing) return;  // arrived after capture was switched off
-  if (!CopyFrame(std::move(frame), FFrameBitmap)) return;
+  if (!TakeOverFrame(std::move(frame), FFrameBitmap)) return;
   const int w = FFrameBitmap.width();
   const int h = FFrameBitmap.height();
   const TScanRect rect = ScanRectFor(w, h, scanRectWidth->value(), scanRectHeight->value());
-  DrawScanOverlay(FFrameBitmap, rect);
-  ShowPicture(FFrameBitmap);
+  // The preview draws the overlay over the frame as it shows it.
+  ShowPicture(FFrameBitmap, rect);
   if (FScanBusy) return;  // one decode at a time: this frame is only shown
   FScanBusy = true;
+  // The scan area is never darkened: the decoder reads it from the frame itself.
   StartDecode(CropScanArea(FFrameBitmap, rect), TScanSource::Camera, {});
 }
 
@@ -410,14 +433,14 @@ void TfrmBarcodeScanner::DecodePicture(const QImage& picture, const QString& nam
     return;
   }
   FScanBusy = true;
-  StartDecode(picture, TScanSource::ImageFile, name);
+  StartDecode(CropOf(picture, picture.rect()), TScanSource::ImageFile, name);
 }
 
-void TfrmBarcodeScanner::StartDecode(QImage picture, TScanSource source, QString name) {
-  FRunner->Start([this, picture = std::move(picture), source, name = std::move(name)] {
+void TfrmBarcodeScanner::StartDecode(TScanCrop crop, TScanSource source, QString name) {
+  FRunner->Start([this, crop = std::move(crop), source, name = std::move(name)] {
     std::optional<TDecodedBarcode> result =
-        DecodeImage(picture, source == TScanSource::ImageFile ? TDecodeSearch::WholePicture
-                                                              : TDecodeSearch::CameraFrame);
+        DecodeImage(crop, source == TScanSource::ImageFile ? TDecodeSearch::WholePicture
+                                                           : TDecodeSearch::CameraFrame);
     PostToThreadOf(this, [this, result = std::move(result), source, name] {
       ScanFinished(result, source, name);
     });
@@ -443,7 +466,8 @@ void TfrmBarcodeScanner::ScanFinished(const std::optional<TDecodedBarcode>& resu
     TPendingPicture next = std::move(*FPendingFile);
     FPendingFile.reset();
     FScanBusy = true;
-    StartDecode(std::move(next.Picture), TScanSource::ImageFile, std::move(next.Name));
+    StartDecode(CropOf(next.Picture, next.Picture.rect()), TScanSource::ImageFile,
+                std::move(next.Name));
   }
   emit ScanDone();
 }
@@ -472,11 +496,11 @@ void TfrmBarcodeScanner::dropEvent(QDropEvent* event) {
   }
 }
 
-void TfrmBarcodeScanner::ShowPicture(const QImage& picture) {
+void TfrmBarcodeScanner::ShowPicture(const QImage& picture, std::optional<TScanRect> scanRect) {
   FPreviewMessage = nullptr;
   FPictureSize = picture.size();
   PlacePreview();
-  imgPreview->SetImage(picture);
+  imgPreview->SetImage(picture, scanRect);
 }
 
 void TfrmBarcodeScanner::ShowPreviewMessage(std::function<std::string()> message) {
@@ -499,7 +523,7 @@ void TfrmBarcodeScanner::PlacePreview() {
 }
 
 QImage TfrmBarcodeScanner::PreviewImage() const {
-  return imgPreview->Image();
+  return imgPreview->Shown();
 }
 
 QString TfrmBarcodeScanner::PreviewMessage() const {

@@ -6,7 +6,8 @@
 // marking-code edit), then closes.
 //
 // Threads: frames arrive on the camera's thread and are handed to the
-// user-interface thread, where they are copied, drawn and cropped; at most one
+// user-interface thread, which takes them over without copying their pixels,
+// shows them with the scan area marked and hands the scan area on; at most one
 // decode runs in the background at a time, and its result is handed back to the
 // user-interface thread. Only the user-interface thread touches the window.
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "scanner/barcode_decoder.h"
+#include "scanner/scan_frame.h"
 #include "scanner/scan_rules.h"
 #include "scanner/scanner_camera.h"
 
@@ -91,6 +93,8 @@ class TfrmBarcodeScanner : public QWidget {
   // State, for the owner and for tests.
   bool ScanBusy() const { return FScanBusy; }
   const QImage& FrameBitmap() const { return FFrameBitmap; }
+  // The picture as the preview shows it, at the preview's size, with the scan
+  // area marked over a camera frame; null when it shows no picture.
   QImage PreviewImage() const;
   QString PreviewMessage() const;
 
@@ -124,10 +128,11 @@ class TfrmBarcodeScanner : public QWidget {
   void TakeFrame();
   void ProcessFrame(QImage frame);
   void DecodePicture(const QImage& picture, const QString& name);
-  void StartDecode(QImage picture, TScanSource source, QString name);
+  void StartDecode(TScanCrop crop, TScanSource source, QString name);
   void ScanFinished(const std::optional<TDecodedBarcode>& result, TScanSource source,
                     const QString& name);
-  void ShowPicture(const QImage& picture);
+  // scanRect marks the scan area over a camera frame.
+  void ShowPicture(const QImage& picture, std::optional<TScanRect> scanRect = std::nullopt);
   // Shows a message instead of a picture; the message is made again on a
   // language change.
   void ShowPreviewMessage(std::function<std::string()> message);
@@ -138,7 +143,7 @@ class TfrmBarcodeScanner : public QWidget {
   std::function<QString(QWidget*)> FChooseImageFile;
   std::unique_ptr<IDecodeRunner> FRunner;
 
-  QImage FFrameBitmap;     // the last frame with its overlay; 0 x 0 while hidden
+  QImage FFrameBitmap;     // the last frame as the camera gave it; 0 x 0 while hidden
   QSize FPictureSize;      // size of the picture in the preview
   bool FScanBusy = false;  // a decode is running; user-interface thread only
   bool FCapturing = false;

@@ -2,78 +2,98 @@
 
 #include <QImageReader>
 #include <QPainter>
-#include <QPolygonF>
 
 namespace fiscora {
 
 namespace {
 
-QPolygonF ToPolygon(const TShadePolygon& points) {
-  QPolygonF polygon;
-  polygon.reserve(static_cast<int>(points.size()));
-  for (const TPointF& p : points) polygon << QPointF(p.X, p.Y);
-  return polygon;
+QRectF ToRect(const TScanRect& r) {
+  return QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom));
+}
+
+// Formats whose pixels the decoder reads where they are. ARGB32 keeps its
+// colours unpremultiplied, so ignoring its alpha reads what converting it to
+// RGB32 would give; premultiplied formats are converted.
+bool DecoderReads(QImage::Format format) {
+  return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_Grayscale8;
 }
 
 }  // namespace
 
-bool CopyFrame(QImage frame, QImage& bitmap) {
-  // Drawing on the bitmap detaches it from a frame that is still shared.
-  bitmap = std::move(frame).convertToFormat(kScanImageFormat);
-  if (bitmap.isNull()) {
-    bitmap = QImage();
-    return false;
-  }
-  return true;
+bool TakeOverFrame(QImage frame, QImage& bitmap) {
+  bitmap = std::move(frame);
+  return !bitmap.isNull();
 }
 
-void DrawScanOverlay(QImage& bitmap, const TScanRect& rect) {
-  if (bitmap.isNull()) return;
-  const int w = bitmap.width();
-  const int h = bitmap.height();
-  QPainter painter(&bitmap);
-  // Without anti-aliasing the two shaded halves meet along their diagonals
-  // without a lighter or darker seam.
+void DrawScanOverlay(QPainter& painter, const QRectF& target, const QSize& frameSize,
+                     const TScanRect& rect) {
+  if (frameSize.isEmpty() || target.isEmpty()) return;
+  const int w = frameSize.width();
+  const int h = frameSize.height();
+  painter.save();
+  painter.translate(target.topLeft());
+  painter.scale(target.width() / w, target.height() / h);
+  // Without anti-aliasing the shaded parts meet without a lighter or darker
+  // seam. Rectangles are filled a row span at a time; a polygon would go
+  // through the scanline rasterizer at about three times the cost.
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::NoPen);
   painter.setBrush(Qt::black);
   painter.setOpacity(kShadeOpacity);
-  painter.drawPolygon(ToPolygon(UpperLeftShade(w, h, rect)));
-  painter.drawPolygon(ToPolygon(LowerRightShade(w, h, rect)));
+  for (const TScanRect& shade : ShadeRectsFor(w, h, rect)) {
+    if (shade.Right > shade.Left && shade.Bottom > shade.Top) painter.drawRect(ToRect(shade));
+  }
 
+  // The stroke is 3 frame pixels thick: scaled with the picture, and never
+  // thinner than one pixel of the preview.
   painter.setOpacity(1);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(QColor::fromRgba(kOutlineArgb), kOutlineWidth, Qt::SolidLine, Qt::SquareCap,
                       Qt::MiterJoin));
-  const TScanRect o = OutlineRectFor(rect);
-  painter.drawRect(QRectF(QPointF(o.Left, o.Top), QPointF(o.Right, o.Bottom)));
+  painter.drawRect(ToRect(OutlineRectFor(rect)));
+  painter.restore();
 }
 
-QImage CropScanArea(const QImage& bitmap, const TScanRect& rect) {
-  const TCropArea crop = ScanCropFor(rect);
-  if (crop.Empty()) return {};
-  return bitmap.copy(crop.X, crop.Y, crop.Width, crop.Height);
-}
-
-TScanPixels ScanPixelsOf(const QImage& image) {
+TScanPixels TScanCrop::View() const {
   TScanPixels view;
-  if (image.isNull()) return view;
-  view.Data = image.constBits();
-  view.Width = image.width();
-  view.Height = image.height();
-  view.RowStride = static_cast<int>(image.bytesPerLine());
-  view.Layout = image.format() == QImage::Format_Grayscale8 ? TScanPixelLayout::Gray8
-                                                            : TScanPixelLayout::Rgb32;
+  if (!DecoderReads(Bitmap.format()) || Area.isEmpty()) return view;
+  const bool gray = Bitmap.format() == QImage::Format_Grayscale8;
+  const qsizetype stride = Bitmap.bytesPerLine();
+  view.Data = Bitmap.constBits() + Area.y() * stride + Area.x() * (gray ? 1 : 4);
+  view.Width = Area.width();
+  view.Height = Area.height();
+  view.RowStride = static_cast<int>(stride);
+  view.Layout = gray ? TScanPixelLayout::Gray8 : TScanPixelLayout::Rgb32;
   return view;
 }
 
+TScanCrop CropOf(const QImage& picture, const QRect& area) {
+  const QRect inside = area.intersected(picture.rect());
+  if (inside.isEmpty()) return {};
+  if (DecoderReads(picture.format())) return {picture, inside};
+  // Only the area's pixels are converted.
+  QImage converted =
+      (inside == picture.rect() ? picture : picture.copy(inside)).convertToFormat(kScanImageFormat);
+  if (converted.isNull()) return {};
+  const QRect all = converted.rect();
+  return {std::move(converted), all};
+}
+
+TScanCrop CropScanArea(const QImage& frame, const TScanRect& rect) {
+  const TCropArea crop = ScanCropFor(rect);
+  if (crop.Empty()) return {};
+  return CropOf(frame, QRect(crop.X, crop.Y, crop.Width, crop.Height));
+}
+
+std::optional<TDecodedBarcode> DecodeImage(const TScanCrop& crop, TDecodeSearch search) {
+  const TScanPixels view = crop.View();
+  if (view.Data == nullptr) return std::nullopt;
+  return DecodeBarcode(view, search);
+}
+
 std::optional<TDecodedBarcode> DecodeImage(const QImage& image, TDecodeSearch search) {
-  if (image.isNull()) return std::nullopt;
-  const bool direct = image.format() == kScanImageFormat ||
-                      image.format() == QImage::Format_ARGB32 ||
-                      image.format() == QImage::Format_Grayscale8;
-  const QImage decodable = direct ? image : image.convertToFormat(kScanImageFormat);
-  return DecodeBarcode(ScanPixelsOf(decodable), search);
+  return DecodeImage(CropOf(image, image.rect()), search);
 }
 
 QImage LoadCodeImage(const QString& path) {

@@ -18,30 +18,13 @@ TCropArea ScanCropFor(const TScanRect& rect) {
           static_cast<int>(std::round(rect.Bottom - rect.Top))};
 }
 
-TShadePolygon UpperLeftShade(int frameWidth, int frameHeight, const TScanRect& r) {
+TShadeRects ShadeRectsFor(int frameWidth, int frameHeight, const TScanRect& r) {
   const double w = frameWidth;
   const double h = frameHeight;
-  return {{{0, 0},
-           {w, 0},
-           {r.Right, r.Top},
-           {r.Left, r.Top},
-           {0, 0},
-           {0, h},
-           {r.Left, r.Bottom},
-           {r.Left, r.Top}}};
-}
-
-TShadePolygon LowerRightShade(int frameWidth, int frameHeight, const TScanRect& r) {
-  const double w = frameWidth;
-  const double h = frameHeight;
-  return {{{w, h},
-           {0, h},
-           {r.Left, r.Bottom},
-           {r.Right, r.Bottom},
-           {w, h},
-           {w, 0},
-           {r.Right, r.Top},
-           {r.Right, r.Bottom}}};
+  return {{{0, 0, w, r.Top},
+           {0, r.Bottom, w, h},
+           {0, r.Top, r.Left, r.Bottom},
+           {r.Right, r.Top, w, r.Bottom}}};
 }
 
 TScanRect OutlineRectFor(const TScanRect& r) {

@@ -8,12 +8,6 @@
 
 namespace fiscora {
 
-struct TPointF {
-  double X = 0;
-  double Y = 0;
-  bool operator==(const TPointF&) const = default;
-};
-
 // The scan area in frame pixels, kept in floats: with an odd frame or area size
 // its edges fall on half pixels.
 struct TScanRect {
@@ -50,12 +44,12 @@ TScanRect ScanRectFor(int frameWidth, int frameHeight, double widthPercent, doub
 // (Trunc(Left), Trunc(Top)).
 TCropArea ScanCropFor(const TScanRect& rect);
 
-// The two darkened polygons, each drawn as one closed path: the first covers the
-// part of the frame above and left of the scan rectangle, the second the part
-// below and right of it.
-using TShadePolygon = std::array<TPointF, 8>;
-TShadePolygon UpperLeftShade(int frameWidth, int frameHeight, const TScanRect& rect);
-TShadePolygon LowerRightShade(int frameWidth, int frameHeight, const TScanRect& rect);
+// The darkened surround: everything of the frame outside the scan rectangle,
+// as the four rectangles above, below, left and right of it (the last two
+// span the rectangle's height). They neither overlap nor leave a gap, so each
+// point is darkened once; at a slider at 100 some are empty.
+using TShadeRects = std::array<TScanRect, 4>;
+TShadeRects ShadeRectsFor(int frameWidth, int frameHeight, const TScanRect& rect);
 
 constexpr double kShadeOpacity = 0.5;
 constexpr double kOutlineGap = 2;    // the green frame lies this far outside the area

@@ -19,7 +19,9 @@ enum class TTorchMode { Off, On };
 class IScannerCamera {
  public:
   // Called for each captured frame on the camera's own thread. The frame is a
-  // null image when it could not be converted.
+  // null image when it could not be converted. The window keeps sharing the
+  // frame's pixels without copying them, so a frame must own its pixels (or
+  // leave them unchanged): writing to a shared QImage copies it first.
   using TFrameHandler = std::function<void(const QImage& frame)>;
   // Called on the user-interface thread when the camera cannot capture.
   using TErrorHandler = std::function<void(const QString& reason)>;

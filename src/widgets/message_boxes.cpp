@@ -96,9 +96,8 @@ TMessageBox::TMessageBox(TKind kind, const QString& text, QWidget* parent)
   if (has_icon) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("MessageIcon"));
-    const QStyle::StandardPixmap picture = kind == TKind::Confirmation
-                                               ? QStyle::SP_MessageBoxQuestion
-                                               : QStyle::SP_MessageBoxInformation;
+    const QStyle::StandardPixmap picture =
+        kind == TKind::Question ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxInformation;
     icon->setPixmap(style()->standardIcon(picture).pixmap(kIconSize));
     icon->setAlignment(Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
@@ -107,7 +106,7 @@ TMessageBox::TMessageBox(TKind kind, const QString& text, QWidget* parent)
 
   QDialogButtonBox* buttons = nullptr;
   QPushButton* ok = nullptr;  // the default button
-  if (kind == TKind::Confirmation) {
+  if (kind == TKind::Question) {
     buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, this);
     ok = buttons->button(QDialogButtonBox::Yes);
     ok->setObjectName(QStringLiteral("Yes"));
@@ -123,6 +122,7 @@ TMessageBox::TMessageBox(TKind kind, const QString& text, QWidget* parent)
   ok->setDefault(true);
   for (QAbstractButton* button : buttons->buttons()) button->setAccessibleName(button->text());
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
@@ -164,7 +164,7 @@ void TQtMessageService::ShowInformation(const std::string& text, std::function<v
 
 void TQtMessageService::ShowConfirmation(const std::string& text,
                                          std::function<void(bool yes)> on_close) {
-  OpenAsync(new TMessageBox(TMessageBox::TKind::Confirmation, ScreenText(text), parent_),
+  OpenAsync(new TMessageBox(TMessageBox::TKind::Question, ScreenText(text), parent_),
             [on_close = std::move(on_close)](int result) {
               if (on_close) on_close(result == QDialog::Accepted);
             });

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <string>
 
 #include "api/message_service.h"
 
@@ -36,12 +38,12 @@ class TWrappedText : public QWidget {
   QString text_;
 };
 
-// A box with a text and the single button OK (a question: Yes and No), no wider
-// than its window.
+// A box with a text and the single button OK (a question: Yes, the default, and
+// No), no wider than its window.
 class TMessageBox : public QDialog {
   Q_OBJECT
  public:
-  enum class TKind { Message, Information, Confirmation };
+  enum class TKind { Message, Information, Question };
   TMessageBox(TKind kind, const QString& text, QWidget* parent);
   QString Text() const { return text_->Text(); }
 

@@ -141,6 +141,26 @@ TEST(CallFrame, FailuresEndWithTheOverlayHiddenThenTheMessageThenTheFollowUp) {
   }
 }
 
+TEST(CallFrame, EveryAnswerIsHandedOverBeforeItIsReadEvenARefusal) {
+  TRecordingHost host;
+  TCallReactions reactions = Recording(host);
+  reactions.on_answer = [&host](const TCallOutcome& o) {
+    host.events.push_back("answer: " + std::to_string(o.response.status_code) + " " +
+                          o.response.response_body);
+  };
+  TExchange exchange = [](Json&, TCustomHTTPResponse& r) {
+    r.status_code = 200;
+    r.response_body = R"({"response_code":58,"response_data":"not_enough_cash"})";
+  };
+  StartServiceCall(host, endpoints::TradeOperation, Json{{"pin", "1"}}, reactions, exchange);
+  ASSERT_TRUE(host.RunUntilEvents(5));
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{
+                "show wait", "hide wait",
+                R"(answer: 200 {"response_code":58,"response_data":"not_enough_cash"})",
+                "message: Response code: 58\r\nResponse text: not_enough_cash", "after"}));
+}
+
 TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
   TRecordingHost host;
   // The page expects a list but the service sent an object.

@@ -17,6 +17,7 @@
 #include "admin/reports_page.h"
 #include "app/settings_page.h"
 #include "lang/translate.h"
+#include "support/accessibility.h"
 #include "support/scripted_service.h"
 #include "ticket/ticket_page.h"
 #include "widgets/ui_text.h"
@@ -311,17 +312,7 @@ TEST_F(MainWindow, EveryNamedRuleOfTheStyleSheetHasItsWidget) {
 
 TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
   ClickHeaderButton();  // the side menu's controls too
-  QStringList unnamed;
-  for (QWidget* control : window->findChildren<QWidget*>()) {
-    const bool is_control = qobject_cast<QAbstractButton*>(control) != nullptr ||
-                            qobject_cast<QLineEdit*>(control) != nullptr ||
-                            qobject_cast<QComboBox*>(control) != nullptr ||
-                            qobject_cast<QListWidget*>(control) != nullptr;
-    if (!is_control) continue;
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-    if (accessible == nullptr || accessible->text(QAccessible::Name).trimmed().isEmpty())
-      unnamed << control->objectName();
-  }
+  const QStringList unnamed = UnnamedControls(window.get());
   EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 

@@ -45,6 +45,32 @@ TEST(ScanGeometry, RectangleAndCropFollowTheSliders) {
   EXPECT_TRUE(ScanCropFor(ScanRectFor(50, 50, 1, 1)).Empty());
 }
 
+TEST(ScanGeometry, TheShadeCoversTheFrameOutsideTheAreaOnce) {
+  struct Case {
+    int w, h;
+    double sw, sh;
+  };
+  // Initial sliders, odd sizes with half-pixel edges, both sliders at 100.
+  const Case cases[] = {{640, 480, 30, 15}, {651, 481, 37, 62}, {640, 480, 100, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " at " << c.sw << "/" << c.sh);
+    const TScanRect area = ScanRectFor(c.w, c.h, c.sw, c.sh);
+    const TShadeRects shade = ShadeRectsFor(c.w, c.h, area);
+    const auto in = [](const TScanRect& r, double x, double y) {
+      return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+    };
+    // Every half pixel of the frame: shaded exactly once outside the area,
+    // never inside it.
+    for (double y = 0.25; y < c.h; y += 0.5) {
+      for (double x = 0.25; x < c.w; x += 0.5) {
+        int covered = 0;
+        for (const TScanRect& r : shade) covered += in(r, x, y) ? 1 : 0;
+        ASSERT_EQ(covered, in(area, x, y) ? 0 : 1) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ScanGeometry, OutlineLiesTwoPixelsOutsideAndPreviewKeepsProportions) {
   EXPECT_EQ(OutlineRectFor({0, 0, 640, 480}), (TScanRect{-2, -2, 642, 482}));
   EXPECT_EQ(OutlineRectFor({224, 204, 416, 276}), (TScanRect{222, 202, 418, 278}));
@@ -123,6 +149,43 @@ TEST(DecodeBarcode, APictureFileIsSearchedWholeAndTurned) {
     // ...a picture file is searched until the code is found.
     EXPECT_TRUE(DecodeBarcode(picture.View(), TDecodeSearch::WholePicture).has_value());
   }
+}
+
+TEST(DecodeBarcode, LuminanceIsWhatZxingWouldComputeForEveryPixel) {
+  // 37 pixels a row: two blocks of sixteen and a tail; rows padded to 40.
+  constexpr int w = 37;
+  constexpr int h = 5;
+  constexpr int stride = 40 * 4;
+  std::vector<std::uint8_t> rgb(stride * h);
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& byte : rgb) {
+    seed = seed * 1664525 + 1013904223;
+    byte = static_cast<std::uint8_t>(seed >> 24);
+  }
+  // The brightest and darkest pixels at the start of the first row.
+  std::fill_n(rgb.begin(), 4, 255);
+  std::fill_n(rgb.begin() + 4, 4, 0);
+  const std::vector<std::uint8_t> lum =
+      LuminanceOf({rgb.data(), w, h, stride, TScanPixelLayout::Rgb32});
+  ASSERT_EQ(lum.size(), static_cast<std::size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = rgb.data() + y * stride + x * 4;  // B, G, R, A in memory
+      ASSERT_EQ(lum[y * w + x], ZXing::RGBToLum(p[2], p[1], p[0])) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(lum[0], 255);
+  EXPECT_EQ(lum[1], 0);
+
+  // Grey rows are packed as they are; a picture that cannot be read gives nothing.
+  const std::vector<std::uint8_t> grey =
+      LuminanceOf({rgb.data(), w, h, stride, TScanPixelLayout::Gray8});
+  ASSERT_EQ(grey.size(), static_cast<std::size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    EXPECT_TRUE(
+        std::equal(grey.begin() + y * w, grey.begin() + (y + 1) * w, rgb.begin() + y * stride));
+  }
+  EXPECT_TRUE(LuminanceOf({rgb.data(), w, h, w, TScanPixelLayout::Rgb32}).empty());
 }
 
 TEST(DecodeBarcode, FormatsOutsideTheTableAndUnreadablePicturesGiveNothing) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPolygonF>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -275,49 +276,204 @@ TEST_F(ScannerWindowTest, TappingThePreviewTogglesTheTorchWhenThereIsOne) {
   }
 }
 
-TEST_F(ScannerWindowTest, EachFrameIsDarkenedAroundTheScanAreaAndFramedInGreen) {
+TEST_F(ScannerWindowTest, EachFrameIsShownDarkenedAroundTheScanAreaAndFramedInGreen) {
   Make();
   Show();
-  camera->Deliver(Frame(640, 480));
+  const QImage frame = Frame(640, 480);
+  camera->Deliver(frame);
   // The camera's thread only handed the frame over.
   EXPECT_TRUE(form->FrameBitmap().isNull());
   EXPECT_TRUE(form->PreviewImage().isNull());
   QSignalSpy done(form.get(), &TfrmBarcodeScanner::ScanDone);
   ASSERT_TRUE(done.wait(10000));
 
-  const QImage& bmp = form->FrameBitmap();
-  ASSERT_EQ(bmp.size(), QSize(640, 480));
-  const QRgb white = qRgb(255, 255, 255);
-  const QRgb green = qRgb(0, 255, 0);
-  EXPECT_EQ(bmp.pixel(320, 240), white);  // inside the area (224, 204, 416, 276)
-  EXPECT_EQ(bmp.pixel(225, 205), white);
-  for (const QPoint dark : {QPoint(5, 5), QPoint(100, 240), QPoint(600, 240), QPoint(320, 100),
-                            QPoint(320, 400), QPoint(635, 475)}) {
-    SCOPED_TRACE(::testing::Message() << dark.x() << "," << dark.y());
-    EXPECT_NEAR(qRed(bmp.pixel(dark)), 128, 1);
-    EXPECT_EQ(qRed(bmp.pixel(dark)), qGreen(bmp.pixel(dark)));
-  }
-  // The green frame: 3 px wide around (222, 202, 418, 278).
-  for (const QPoint edge :
-       {QPoint(222, 240), QPoint(418, 240), QPoint(320, 202), QPoint(320, 278)}) {
-    SCOPED_TRACE(::testing::Message() << edge.x() << "," << edge.y());
-    EXPECT_EQ(bmp.pixel(edge), green);
-  }
+  // The frame is taken over as it is: its pixels are neither copied nor drawn on.
+  EXPECT_EQ(form->FrameBitmap().constBits(), frame.constBits());
   // The preview keeps the frame's proportions across the window.
-  EXPECT_EQ(form->PreviewImage().size(), QSize(640, 480));
   const QRect preview = Find<QWidget>("imgPreview")->geometry();
   EXPECT_EQ(preview.width(), form->width());
   EXPECT_EQ(preview.height(), std::lround(form->width() * 480.0 / 640));
+
+  const QImage shown = form->PreviewImage();
+  ASSERT_EQ(shown.size(), preview.size());
+  const double sx = shown.width() / 640.0;
+  const double sy = shown.height() / 480.0;
+  // The preview's pixel over a point of the frame.
+  const auto at = [&](double x, double y) {
+    return shown.pixel(static_cast<int>(x * sx), static_cast<int>(y * sy));
+  };
+  const QRgb white = qRgb(255, 255, 255);
+  const QRgb green = qRgb(0, 255, 0);
+  EXPECT_EQ(at(320, 240), white);  // inside the area (224, 204, 416, 276)
+  EXPECT_EQ(at(235, 212), white);
+  for (const QPointF dark : {QPointF(5, 5), QPointF(100, 240), QPointF(600, 240), QPointF(320, 100),
+                             QPointF(320, 400), QPointF(635, 475)}) {
+    SCOPED_TRACE(::testing::Message() << dark.x() << "," << dark.y());
+    EXPECT_NEAR(qRed(at(dark.x(), dark.y())), 128, 1);
+    EXPECT_EQ(qRed(at(dark.x(), dark.y())), qGreen(at(dark.x(), dark.y())));
+  }
+  // The green frame: 3 frame pixels wide around (222, 202, 418, 278), scaled
+  // down to the preview but still drawn all along each side. Crossing a side
+  // anywhere meets it within the stroke's width.
+  const auto greenAcross = [&](double x, double y, bool vertical) {
+    for (double d = -2; d <= 2; d += 0.25) {
+      if (at(vertical ? x + d : x, vertical ? y : y + d) == green) return true;
+    }
+    return false;
+  };
+  for (double along = 0.1; along < 1; along += 0.2) {
+    SCOPED_TRACE(along);
+    const double x = 222 + along * (418 - 222);
+    const double y = 202 + along * (278 - 202);
+    EXPECT_TRUE(greenAcross(222, y, true));
+    EXPECT_TRUE(greenAcross(418, y, true));
+    EXPECT_TRUE(greenAcross(x, 202, false));
+    EXPECT_TRUE(greenAcross(x, 278, false));
+  }
 
   // Both sliders at 100: the area is the whole frame, nothing is darkened and
   // the green frame lies outside it.
   Find<QSlider>("scanRectWidth")->setValue(100);
   Find<QSlider>("scanRectHeight")->setValue(100);
   ASSERT_TRUE(Scan(Frame(640, 480)));
-  for (const QPoint p :
-       {QPoint(0, 0), QPoint(639, 0), QPoint(0, 479), QPoint(639, 479), QPoint(320, 240)}) {
-    EXPECT_EQ(form->FrameBitmap().pixel(p), white);
+  const QImage whole = form->PreviewImage();
+  ASSERT_EQ(whole.size(), preview.size());
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x) {
+      ASSERT_EQ(whole.pixel(x, y), white) << x << "," << y;
+    }
   }
+}
+
+// The scan area marked on the whole frame, independently of the scanner's own
+// drawing: the part above and left of the area and the part below and right of
+// it as two polygons, each one closed path, at half opacity, and the green
+// frame 3 pixels wide, 2 pixels outside the area.
+QImage MarkedOnTheWholeFrame(const QImage& frame, const TScanRect& r) {
+  QImage marked = frame.copy();
+  const double w = frame.width();
+  const double h = frame.height();
+  QPainter p(&marked);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  p.setOpacity(0.5);
+  p.drawPolygon(QPolygonF({{0, 0},
+                           {w, 0},
+                           {r.Right, r.Top},
+                           {r.Left, r.Top},
+                           {0, 0},
+                           {0, h},
+                           {r.Left, r.Bottom},
+                           {r.Left, r.Top}}));
+  p.drawPolygon(QPolygonF({{w, h},
+                           {0, h},
+                           {r.Left, r.Bottom},
+                           {r.Right, r.Bottom},
+                           {w, h},
+                           {w, 0},
+                           {r.Right, r.Top},
+                           {r.Right, r.Bottom}}));
+  p.setOpacity(1);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0, 255, 0), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  p.drawRect(QRectF(QPointF(r.Left - 2, r.Top - 2), QPointF(r.Right + 2, r.Bottom + 2)));
+  return marked;
+}
+
+// Marking the scan area over the preview rather than on the whole frame leaves
+// the picture as it was: the frame marked in full and then scaled to the
+// preview differs from it only along the green frame, where the lines fall on
+// different pixels.
+TEST_F(ScannerWindowTest, ThePreviewLooksAsIfTheWholeFrameWereDrawnOn) {
+  const std::pair<int, int> sliders[] = {{30, 15}, {62, 47}};
+  for (const auto& [width, height] : sliders) {
+    SCOPED_TRACE(::testing::Message() << width << "/" << height);
+    Make();
+    Show();
+    Find<QSlider>("scanRectWidth")->setValue(width);
+    Find<QSlider>("scanRectHeight")->setValue(height);
+    QImage frame = NoCodeFrame();
+    // Sharp edges in the picture; a QR Code is only shown, so the window stays.
+    const testing::TGrayPicture code = DrawCode(BarcodeFormat::QRCode, "edges", 3);
+    QPainter(&frame).drawImage(
+        560, 300,
+        QImage(code.Pixels.data(), code.Width, code.Height, code.Width, QImage::Format_Grayscale8));
+    ASSERT_TRUE(Scan(frame));
+    const QImage shown = form->PreviewImage();
+    ASSERT_FALSE(shown.isNull());
+
+    const TScanRect rect = ScanRectFor(frame.width(), frame.height(), width, height);
+    const QImage marked = MarkedOnTheWholeFrame(frame, rect);
+    QImage reference(shown.size(), QImage::Format_RGB32);
+    {
+      QPainter p(&reference);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      p.drawImage(reference.rect(), marked);
+    }
+    // The band where the edges of the area and the green frame fall, in
+    // preview pixels: from 2 inside the area to 2 outside the stroke.
+    const double sx = static_cast<double>(shown.width()) / frame.width();
+    const double sy = static_cast<double>(shown.height()) / frame.height();
+    const QRectF outer(QPointF((rect.Left - 3.5) * sx - 2, (rect.Top - 3.5) * sy - 2),
+                       QPointF((rect.Right + 3.5) * sx + 2, (rect.Bottom + 3.5) * sy + 2));
+    const QRectF inner(QPointF(rect.Left * sx + 2, rect.Top * sy + 2),
+                       QPointF(rect.Right * sx - 2, rect.Bottom * sy - 2));
+    int compared = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        const QPointF centre(x + 0.5, y + 0.5);
+        if (outer.contains(centre) && !inner.contains(centre)) continue;
+        ++compared;
+        const QRgb a = shown.pixel(x, y);
+        const QRgb b = reference.pixel(x, y);
+        const int diff = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))});
+        ASSERT_LE(diff, 2) << x << "," << y;
+      }
+    }
+    EXPECT_GT(compared, shown.width() * shown.height() * 3 / 4);
+  }
+}
+
+// What the decoder gets: the scan area read where it lies in the frame when
+// the decoder reads the frame's format, otherwise that area alone converted.
+TEST(ScanCrop, TheScanAreaIsReadInTheFrameOrConvertedAlone) {
+  const QImage frame = NoCodeFrame();
+  const TScanRect rect = ScanRectFor(1280, 720, kScanWidthInitial, kScanHeightInitial);
+  const QRect area(448, 306, 384, 108);
+  struct Case {
+    QImage::Format format;
+    int inFrameBytes;  // bytes per pixel of a view into the frame; 0 = converted
+  };
+  const Case cases[] = {
+      {QImage::Format_RGB32, 4},      {QImage::Format_ARGB32, 4},
+      {QImage::Format_Grayscale8, 1}, {QImage::Format_ARGB32_Premultiplied, 0},
+      {QImage::Format_RGB888, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const QImage picture = frame.convertToFormat(c.format);
+    const TScanCrop crop = CropScanArea(picture, rect);
+    const TScanPixels view = crop.View();
+    ASSERT_NE(view.Data, nullptr);
+    EXPECT_EQ(view.Width, 384);
+    EXPECT_EQ(view.Height, 108);
+    if (c.inFrameBytes > 0) {
+      EXPECT_EQ(crop.Bitmap.constBits(), picture.constBits());
+      EXPECT_EQ(view.Data,
+                picture.constBits() + 306 * picture.bytesPerLine() + 448 * c.inFrameBytes);
+      EXPECT_EQ(view.RowStride, picture.bytesPerLine());
+    } else {
+      EXPECT_EQ(crop.Bitmap.size(), area.size());
+      EXPECT_EQ(crop.Bitmap, picture.convertToFormat(kScanImageFormat).copy(area));
+    }
+  }
+  // An area reaching outside the picture is clipped to it; an empty one gives
+  // nothing to decode.
+  EXPECT_EQ(CropOf(frame, QRect(1200, 700, 200, 200)).Area, QRect(1200, 700, 80, 20));
+  EXPECT_EQ(CropScanArea(frame, ScanRectFor(50, 50, 1, 1)).View().Data, nullptr);
+  EXPECT_FALSE(DecodeImage(TScanCrop{}).has_value());
 }
 
 TEST_F(ScannerWindowTest, OnlyTheScanAreaIsDecoded) {
@@ -421,7 +577,7 @@ TEST_F(ScannerWindowTest, FramesArrivingDuringADecodeAreOnlyShown) {
   camera->Deliver(Frame(800, 600));
   Settle();
   EXPECT_EQ(form->FrameBitmap().size(), QSize(800, 600));
-  EXPECT_EQ(form->PreviewImage().size(), QSize(800, 600));
+  EXPECT_EQ(Find<QWidget>("imgPreview")->height(), std::lround(form->width() * 600.0 / 800));
   EXPECT_EQ(runner->started, 1);
 
   QSignalSpy done(form.get(), &TfrmBarcodeScanner::ScanDone);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -69,13 +70,13 @@ TEST(QtMessageService, AConfirmationAnswersYesOnlyForYes) {
     SCOPED_TRACE(c.how);
     int answers = 0;
     bool answer = !c.yes;
-    messages.ShowConfirmation("Удалить выбранную кассу (Касса 1)?", [&](bool yes) {
+    messages.ShowConfirmation("Удалить позицию?\r\n\r\nPepsi 1 л", [&](bool yes) {
       ++answers;
       answer = yes;
     });
     TMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = OpenBox()) != nullptr, 5000);
-    EXPECT_EQ(box->Text(), QStringLiteral("Удалить выбранную кассу (Касса 1)?"));
+    EXPECT_EQ(box->Text(), QStringLiteral("Удалить позицию?\n\nPepsi 1 л"));
     EXPECT_EQ(answers, 0);  // asynchronous: nothing is answered while it is open
     auto* yes = box->findChild<QPushButton*>("Yes");
     ASSERT_NE(yes, nullptr);
@@ -138,7 +139,7 @@ TEST(MessageBox, ALongTransportMessageWrapsWithinTheWindow) {
   };
   for (const QString& text : texts) {
     for (auto kind : {TMessageBox::TKind::Message, TMessageBox::TKind::Information,
-                      TMessageBox::TKind::Confirmation}) {
+                      TMessageBox::TKind::Question}) {
       TMessageBox box(kind, text, &window);
       box.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 5000));
