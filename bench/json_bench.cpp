@@ -3,16 +3,17 @@
 // Prints the two ratios at the end: read <= 2x and write <= 1.5x are the goals.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "kkm_list_body.h"
 #include "model/fiscora_types.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -21,78 +22,8 @@ using fiscora::TKKMObject;
 
 constexpr int kRegisters = 1000;
 
-// Gives every string and number leaf of a template object a distinct value.
-void Fill(Json& j, int n, int& counter) {
-  switch (j.type()) {
-    case Json::value_t::object:
-      for (auto& item : j.items()) Fill(item.value(), n, counter);
-      break;
-    case Json::value_t::array:
-      for (auto& e : j) Fill(e, n, counter);
-      break;
-    case Json::value_t::string:
-      j = (counter % 3 == 0 ? "ТОО «Ромашка» филиал " : "Shop street ") + std::to_string(n) + "-" +
-          std::to_string(counter);
-      ++counter;
-      break;
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_integer:
-      j = (n * 7 + counter++) % 1000;
-      break;
-    default:
-      break;
-  }
-}
-
-std::string BuildKKMListBody() {
-  Json list = Json::array();
-  const Json reg_info_template = fiscora::json::ToJson(proto::service::TRegInfo{});
-  const Json ad_template = fiscora::json::ToJson(proto::common::TTicketAd{});
-  for (int n = 0; n < kRegisters; ++n) {
-    Json r = fiscora::json::ToJson(TKKMObject{});
-    r.erase("manufacture_date");
-    int counter = 0;
-    Json reg_info = reg_info_template;
-    Fill(reg_info, n, counter);
-    r["reg_info"] = reg_info;
-    r["id"] = n + 1;
-    r["req_num"] = n % 65000;
-    r["shift_document_number"] = n % 50 + 1;
-    r["fr_shift_number"] = n % 300 + 1;
-    r["vendor_id"] = "SWK" + std::to_string(100000000 + n * 7919);
-    r["is_offline"] = n % 10 == 0;
-    r["shift_state"] = n % 2;
-    r["shift_open_date"] = "2024-08-01T08:00:00.000";
-    r["shift_close_date"] = "2024-07-31T21:30:15.250";
-    r["offline_start_date"] = "2024-07-30T10:00:00Z";
-    r["cash_sum"] = 12345.67 + n;
-    r["revenue"] = 98765.4 + n * 0.5;
-    r["non_nullable_sums"] = {1500.5 * n, 20.25, 3000000.75 + n, 0};
-    r["start_shift_non_nullable_sums"] = {1000.0 * n, 10, 2999000.5, 0};
-    Json ads = Json::array();
-    for (int a = 0; a < 2; ++a) {
-      Json ad = ad_template;
-      Fill(ad, n + a, counter);
-      ads.push_back(ad);
-    }
-    r["ads_info"] = ads;
-    r["ofd_id"] = 200000 + n;
-    r["ofd_token"] = 3000000 + n;
-    r["ofd_uid"] = "kaztelecom";
-    r["local_name"] = "Касса №" + std::to_string(n + 1);
-    r["printer"] = {{"id", n % 4}, {"name", "Bluetooth printer"}, {"type", 3}};
-    r["vat_certificate"] = {
-        {"series", "60001"}, {"number", std::to_string(1234567 + n)}, {"is_printable", true}};
-    r["custom_data"] = {{"created", "2024-01-15T09:30:00"}, {"tags", {"retail", "almaty"}}};
-    r["bindings"] = {n, n + 1, n + 2};
-    list.push_back(r);
-  }
-  Json body = {{"response_code", 0}, {"response_data", list}};
-  return fiscora::json::write(body);
-}
-
 const std::string& Body() {
-  static const std::string body = BuildKKMListBody();
+  static const std::string body = fiscora::bench::BuildKKMListBody(kRegisters);
   return body;
 }
 
@@ -233,28 +164,6 @@ BENCHMARK(BM_NlohmannParseWideObject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannDateTexts)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, keeping each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        times_[run.run_name.function_name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,27 +177,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("GetKKMList body: %zu bytes, %d registers\n", Body().size(), kRegisters);
-  RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                               : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const double parse = reporter.Time("BM_NlohmannParse");
-  const double dump = reporter.Time("BM_NlohmannDump");
+  const auto reporter = fiscora::bench::RunWithRatios();
+  const double parse = reporter->Time("BM_NlohmannParse");
+  const double dump = reporter->Time("BM_NlohmannDump");
   if (parse > 0 && dump > 0) {
     std::printf("read ratio (registers / nlohmann parse): %.2f (goal <= 2.00)\n",
-                reporter.Time("BM_ReadRegisters") / parse);
+                reporter->Time("BM_ReadRegisters") / parse);
     std::printf("write ratio (registers / nlohmann dump): %.2f (goal <= 1.50)\n",
-                reporter.Time("BM_WriteRegisters") / dump);
+                reporter->Time("BM_WriteRegisters") / dump);
   }
-  const double wide = reporter.Time("BM_NlohmannParseWideObject");
+  const double wide = reporter->Time("BM_NlohmannParseWideObject");
   if (wide > 0) {
     std::printf("wide object ratio (20,000 keys / nlohmann parse): %.3f\n",
-                reporter.Time("BM_ParseWideObject") / wide);
+                reporter->Time("BM_ParseWideObject") / wide);
   }
-  const double dates = reporter.Time("BM_NlohmannDateTexts");
+  const double dates = reporter->Time("BM_NlohmannDateTexts");
   if (dates > 0) {
     std::printf("date-time ratio (20,000 dates read and written / nlohmann parse and dump): %.2f\n",
-                reporter.Time("BM_DateTexts") / dates);
+                reporter->Time("BM_DateTexts") / dates);
   }
   return 0;
 }

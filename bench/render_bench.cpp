@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 
+#include "gui_bench_main.h"
 #include "model/proto/message.h"
 #include "model/proto/report.h"
 #include "render/report_image.h"
@@ -133,14 +134,5 @@ BENCHMARK(BM_ZReport10Sections)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  char name[] = "fiscora_bench_render";
-  char* qtArgv[] = {name, nullptr};
-  QGuiApplication app(qtArgc, qtArgv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return fiscora::bench::RunGuiBenchmarks(argc, argv);
 }

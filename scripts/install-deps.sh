@@ -8,6 +8,8 @@ export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -q
+# The last line serves the Debian package (scripts/package.sh) and the checks of
+# its launcher entry and AppStream data.
 $SUDO apt-get install -y -q --no-install-recommends \
   build-essential cmake ninja-build pkg-config clang-format \
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates \
@@ -18,7 +20,8 @@ $SUDO apt-get install -y -q --no-install-recommends \
   qt6-qpa-plugins libqt6opengl6 \
   fonts-roboto fonts-dejavu-core fontconfig \
   xvfb xauth imagemagick locales \
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm \
+  dpkg-dev file lintian desktop-file-utils appstream
 
 # A locale with a decimal comma, so the tests can show that JSON numbers and
 # amounts do not depend on the locale.

@@ -4,17 +4,25 @@
 // operator list `tabOperatorList` and the operator editor `tabOperatorDetails`.
 // The header keeps "Кассиры" on both.
 //
-// The operator list and editor are still to come; until then the list stays empty
-// and its refresh is the hook below.
+// Each list row carries its operator as compact JSON text, the page's only copy
+// of it. The handlers keep their given names; what they show and send is
+// decided in operators_rules.h.
 
-#include <functional>
-
+#include "admin/operators_rules.h"
 #include "widgets/page.h"
 
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
+class QPushButton;
 class QStackedWidget;
 
 namespace fiscora {
+
+class TSearchList;
 
 class TOperatorsPage : public TPage {
   Q_OBJECT
@@ -25,19 +33,55 @@ class TOperatorsPage : public TPage {
   void PageEntered() override;
   void RetranslateUi() override;
 
-  std::function<void()> onRefreshOperatorList;
-  void RefreshOperatorList();
+  // ---- handlers ----
+  void btnRefreshOperatorListClick();
+  // Shows the operator of `item` in the editor.
+  void lbOperatorListItemClick(QListWidgetItem* item);
+  void btnAddOperatorClick();
+  void btnSaveOperatorClick();
+  void btnDeleteOperatorClick();
+
+  // The operator text a row carries (its tag).
+  static std::string TagOf(const QListWidgetItem* item);
+  // The selected row of lbOperatorList, or null.
+  QListWidgetItem* SelectedOperatorRow() const;
 
   QStackedWidget* tcOperators() const { return tcOperators_; }
   QWidget* tabOperatorList() const { return tabOperatorList_; }
   QWidget* tabOperatorDetails() const { return tabOperatorDetails_; }
   QListWidget* lbOperatorList() const { return lbOperatorList_; }
+  TSearchList* OperatorSearchList() const { return operator_search_; }
 
  private:
+  void BuildList();
+  void BuildDetails();
+  QListWidgetItem* AddRow(const TOperatorRow& row);
+  static void SetRow(QListWidgetItem* item, const TOperatorRow& row);
+
   QStackedWidget* tcOperators_;
   QWidget* tabOperatorList_;
   QWidget* tabOperatorDetails_;
-  QListWidget* lbOperatorList_;
+
+  // tabOperatorList
+  QGroupBox* gbOperatorList = nullptr;
+  TSearchList* operator_search_ = nullptr;
+  QListWidget* lbOperatorList_ = nullptr;
+  QPushButton* btnAddOperator = nullptr;
+  QPushButton* btnRefreshOperatorList = nullptr;
+  QPushButton* btnDeleteOperator = nullptr;
+
+  // tabOperatorDetails
+  QGroupBox* gbOperatorDetails = nullptr;
+  QWidget* grdOperatorEditor = nullptr;
+  QLabel* lblOperatorName = nullptr;
+  QLineEdit* edOperatorName = nullptr;
+  QLabel* lblOperatorPin = nullptr;
+  QLineEdit* edOperatorPin = nullptr;
+  QLabel* lblOperatorRole = nullptr;
+  QComboBox* cbOperatorRole = nullptr;
+  QLabel* lblOperatorCode = nullptr;
+  QLineEdit* edOperatorCode = nullptr;
+  QPushButton* btnSaveOperator = nullptr;
 };
 
 }  // namespace fiscora

@@ -54,6 +54,7 @@ void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoin
       host.Messages().ShowMessage(UnhandledFailureMessage("unknown error"));
     }
   };
+  if (reactions.on_answer) guarded([&] { reactions.on_answer(outcome); });
   guarded([&] {
     TReadResult read = ReadOutcome(endpoint, outcome);
     if (!read.message.empty()) host.Messages().ShowMessage(read.message);

@@ -79,6 +79,9 @@ struct TCallReactions {
   std::function<void(const TCallOutcome&)> on_success;
   // Runs in every case once the outcome has been read and shown.
   std::function<void()> after;
+  // Runs first, once the overlay is hidden, with the outcome as it came, whatever
+  // the reading makes of it (for a page that keeps a copy of every answer).
+  std::function<void(const TCallOutcome&)> on_answer = {};
 };
 
 // Starts one call of `endpoint` with `request` (which must already hold "pin").

@@ -17,19 +17,7 @@ namespace fiscora {
 
 TFiscoraSettingsPage::TFiscoraSettingsPage(IPageHost& host, QWidget* parent)
     : TPage(host, "tabFiscoraSettings", "Настройки кассового ядра", parent) {
-  auto* page_layout = new QVBoxLayout(this);
-  page_layout->setContentsMargins(0, 0, 0, 0);
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("vsbFiscoraSettings"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  page_layout->addWidget(scroll);
-
-  auto* content = new QWidget(scroll);
-  content->setObjectName(QStringLiteral("FiscoraSettingsContent"));
+  QWidget* content = AddScrollBox("vsbFiscoraSettings", "FiscoraSettingsContent")->widget();
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(20, 4, 20, 4);
   layout->setSpacing(14);
@@ -74,7 +62,6 @@ TFiscoraSettingsPage::TFiscoraSettingsPage(IPageHost& host, QWidget* parent)
   layout->addSpacing(4);
   layout->addWidget(btnCheckConnectionToFiscora);
   layout->addStretch(1);
-  scroll->setWidget(content);
   RetranslateUi();
 
   connect(cbHTTPScheme, &QComboBox::currentIndexChanged, this, [this] { cbHTTPSchemeChange(); });

@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+#include "log/data_folder.h"
+
 namespace fiscora {
 namespace {
 
@@ -26,7 +28,7 @@ std::mutex g_write_mutex;
 
 // Paths, the clock and the default file.
 std::mutex g_state_mutex;
-std::optional<std::string> g_data_folder;  // cached after first use
+std::optional<TDataFolderChoice> g_data_folder;  // made on first use
 std::string g_data_folder_override;
 std::function<LogClock::time_point()> g_clock;
 bool g_default_fixed = false;
@@ -59,23 +61,24 @@ std::string DayText(LogClock::time_point t) {
   return buf;
 }
 
-std::string ExecutableDirectory() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fs::current_path(ec).string();
-  return exe.parent_path().string();
+const TDataFolderChoice& DataFolderChoiceLocked() {
+  if (!g_data_folder) {
+    if (g_data_folder_override.empty()) {
+      g_data_folder = ChooseDataFolder(CurrentDataFolderPlaces(), MakeWritableFolder);
+    } else {
+      TDataFolderChoice choice;
+      choice.Path = g_data_folder_override;
+      std::string reason = MakeWritableFolder(choice.Path);
+      choice.Usable = reason.empty();
+      if (!choice.Usable) choice.Failures.push_back({choice.Path, std::move(reason)});
+      g_data_folder = std::move(choice);
+    }
+  }
+  return *g_data_folder;
 }
 
 std::string DataFolderLocked() {
-  if (!g_data_folder) {
-    std::string base = g_data_folder_override.empty()
-                           ? (fs::path(ExecutableDirectory()) / "Ornek").string()
-                           : g_data_folder_override;
-    std::error_code ec;
-    fs::create_directories(base, ec);  // a failure is noticed when writing
-    g_data_folder = base;
-  }
-  return *g_data_folder;
+  return DataFolderChoiceLocked().Path;
 }
 
 std::string LogFilePathLocked(const std::string& name, LogClock::time_point now) {
@@ -193,6 +196,11 @@ void WriteLog(const std::string& FormatText, const TLogArgs& Args, TLogType LogT
 std::string GetDataFolder() {
   std::lock_guard lock(g_state_mutex);
   return DataFolderLocked();
+}
+
+TDataFolderChoice GetDataFolderChoice() {
+  std::lock_guard lock(g_state_mutex);
+  return DataFolderChoiceLocked();
 }
 
 std::string GetLogFilePath(const std::string& Name) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/placeholders.h"
+#include "log/data_folder.h"
 
 namespace fiscora {
 
@@ -73,10 +74,13 @@ std::string FormatLogLine(const TLogRecord& Record);
 // when the entry was dropped (the WriteLog variants ignore this).
 bool WriteLogRecord(const TLogRecord& Record);
 
-// The program's data folder: the executable's directory joined with "Ornek".
-// Created with its parents on first use, then kept for the rest of the run. The
-// path is returned even when the folder could not be created.
+// The program's data folder: "Ornek" next to the executable when that can be
+// written, otherwise in the user's data folder (see data_folder.h). Chosen and
+// created with its parents on first use, then kept for the rest of the run. A
+// path is returned even when no place could be made.
 std::string GetDataFolder();
+// The same choice with whether it could be made and what failed on the way.
+TDataFolderChoice GetDataFolderChoice();
 
 // The daily log file for `Name`: <data folder>/LOGS/<yyyy-mm-dd>/<yyyy-mm-dd>_<Name>.log
 // for today's local date. Creates the day folder (not the file).

@@ -1,50 +1,838 @@
 #include "ticket/ticket_page.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringList>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
 
-#include "ticket/ticket_rules.h"
+#include "lang/translate.h"
+#include "model/json_mapping.h"
+#include "render/ticket_image.h"
+#include "scanner/frm_barcode_scanner.h"
+#include "viewer/frm_document_image.h"
+#include "widgets/digits_edit.h"
+#include "widgets/message_boxes.h"
+#include "widgets/ui_text.h"
 
 namespace fiscora {
 
+namespace {
+
+constexpr int kRowHeight = 32;      // a row of the item list, and its delete button
+constexpr int kCaptionWidth = 118;  // the caption column of the field rows
+const char* const kCRLF = "\r\n";
+const char* const kDeleteItemName = "Удалить позицию";
+
+// The page's own look, on top of the app's style sheet.
+const char* const kPageStyle = R"(
+#TicketHeaderCard {
+  background: white; border: 1px solid #e2e7ee; border-radius: 12px;
+}
+#lblTotalSum, #lblChangeSum { font-weight: bold; }
+#lblSumToPay { font-weight: bold; font-size: 20px; color: #1f6fd1; }
+#lblSumToPayCaption { font-weight: bold; font-size: 17px; }
+#lbItems { background: #f7f9fc; border: 1px solid #e2e7ee; border-radius: 8px; }
+#lbItems::item { border-bottom: 1px solid #e2e7ee; }
+#lbItems::item:selected { background: #e3eefc; }
+#ItemRowDetail { color: #5b6877; }
+QPushButton#btnDeleteItem {
+  background: transparent; color: #d93b3b; border: none; border-radius: 16px;
+  min-height: 0; padding: 0; font-size: 17px; font-weight: bold;
+}
+QPushButton#btnDeleteItem:hover { background: #fde8e8; }
+QPushButton#btnDeleteItem:pressed { background: #f8caca; }
+#btnScanBarcode { background: transparent; border: none; border-radius: 14px; }
+#btnScanBarcode:hover { background: #e3eefc; }
+QPushButton#btnClearTicket { background: #d93b3b; }
+QPushButton#btnClearTicket:hover { background: #e55252; }
+QPushButton#btnClearTicket:pressed { background: #b52f2f; }
+QPushButton#btnPrintCopy { background: #2e9d57; }
+QPushButton#btnPrintCopy:hover { background: #37b064; }
+QPushButton#btnPrintCopy:pressed { background: #247f46; }
+)";
+
+std::string T(std::string_view text) {
+  return TranslateText(text);
+}
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+std::string S(const QString& text) {
+  return text.toStdString();
+}
+
+// A label that shows as much of its text as fits, ending in "…".
+class TElidedLabel : public QLabel {
+ public:
+  TElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    painter.drawText(contentsRect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
+  }
+};
+
+// An edit for amounts: digits, a point or a comma (which becomes a point).
+QLineEdit* AmountEdit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
+  edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  return edit;
+}
+
+QLineEdit* TextEdit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  return edit;
+}
+
+QComboBox* Combo(const char* name, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(QString::fromLatin1(name));
+  // Shares the row with others on a narrow screen: the choice is elided, not the row.
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(6);
+  return combo;
+}
+
+QPushButton* Button(const char* name, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+// The scan button's picture: a barcode.
+QIcon BarcodeIcon() {
+  QPixmap pm(48, 48);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x1f, 0x6f, 0xd1));
+  const int bars[] = {3, 1, 2, 1, 1, 3, 1, 2, 2, 1, 3, 1};
+  int x = 6;
+  for (int i = 0; i < int(sizeof bars / sizeof bars[0]); ++i) {
+    if (i % 2 == 0) p.drawRect(QRect(x, 10, bars[i] * 2, 28));
+    x += bars[i] * 2 + 1;
+  }
+  return QIcon(pm);
+}
+
+}  // namespace
+
 TTicketPage::TTicketPage(IPageHost& host, QWidget* parent)
     : TPage(host, "tabTicket", "Оформление чека", parent) {
+  setStyleSheet(QString::fromUtf8(kPageStyle));
+  confirm_ = [this](const std::string& text, std::function<void(bool)> answered) {
+    Host().Messages().ShowConfirmation(text, std::move(answered));
+  };
+  BuildControls();
+  RetranslateUi();
+  ConnectHandlers();
+}
+
+TTicketPage::~TTicketPage() = default;
+
+QLabel* TTicketPage::AddCaption(const char* name, const char* text) {
+  auto* label = new QLabel(this);
+  label->setObjectName(QString::fromLatin1(name));
+  captions_.emplace_back(label, text);
+  return label;
+}
+
+void TTicketPage::Name(QWidget* control, const char* caption) {
+  names_.emplace_back(control, caption);
+}
+
+void TTicketPage::BuildControls() {
   vsbTicket_ = new QScrollArea(this);
   vsbTicket_->setObjectName(QStringLiteral("vsbTicket"));
   vsbTicket_->setWidgetResizable(true);
   vsbTicket_->setFrameShape(QFrame::NoFrame);
   vsbTicket_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  vsbTicket_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(vsbTicket_);
   content->setObjectName(QStringLiteral("TicketContent"));
-  auto* content_layout = new QVBoxLayout(content);
-  content_layout->setContentsMargins(20, 4, 20, 4);
-  edTicketKkmOfdId_ = new TRegisterIdEdit("edTicketKkmOfdId", content);
-  content_layout->addWidget(edTicketKkmOfdId_);
-  content_layout->addStretch(1);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(20, 4, 20, 12);
+  layout->setSpacing(12);
+
+  // A caption on the left, its field on the right.
+  const auto field_row = [this](QGridLayout* grid, const char* caption_name, const char* caption,
+                                QWidget* field) {
+    QLabel* label = AddCaption(caption_name, caption);
+    label->setWordWrap(true);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1);
+    Name(field, caption);
+  };
+  const auto field_grid = [](QWidget* parent) {
+    auto* grid = new QGridLayout(parent);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    grid->setColumnMinimumWidth(0, kCaptionWidth);
+    grid->setColumnStretch(1, 1);
+    return grid;
+  };
+
+  // The ticket's own data.
+  auto* card = new QFrame(content);
+  card->setObjectName(QStringLiteral("TicketHeaderCard"));
+  auto* head = field_grid(card);
+  head->setContentsMargins(12, 12, 12, 12);
+  edTicketPin_ = new TDigitsEdit("edTicketPin", card);
+  edTicketPin_->setEchoMode(QLineEdit::Password);
+  edTicketPin_->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData |
+                                    Qt::ImhNoPredictiveText);
+  field_row(head, "lblTicketPin", "PIN-код кассира:", edTicketPin_);
+  edTicketKkmOfdId_ = new TRegisterIdEdit("edTicketKkmOfdId", card);
+  field_row(head, "lblTicketKkmOfdId", "ID кассы:", edTicketKkmOfdId_);
+  cbOperationType_ = Combo("cbOperationType", card);
+  for (const char* item : kOperationTypeItems) cbOperationType_->addItem(QString::fromUtf8(item));
+  cbOperationType_->setCurrentIndex(kDefaultOperationType);
+  field_row(head, "lblOperationType", "Тип операции:", cbOperationType_);
+  edSectionCode_ = TextEdit("edSectionCode", card);
+  field_row(head, "lblSectionCode", "Номер отдела:", edSectionCode_);
+
+  cbMarkup_ = Combo("cbMarkup", card);
+  for (const char* item : kMarkupItems) cbMarkup_->addItem(QString::fromUtf8(item));
+  cbMarkup_->setCurrentIndex(kDefaultMarkup);
+  edMarkup_ = AmountEdit("edMarkup", card);
+  cbDiscount_ = Combo("cbDiscount", card);
+  for (const char* item : kDiscountItems) cbDiscount_->addItem(QString::fromUtf8(item));
+  cbDiscount_->setCurrentIndex(kDefaultDiscount);
+  edDiscount_ = AmountEdit("edDiscount", card);
+  for (auto [combo, edit, name] : {std::tuple{cbMarkup_, edMarkup_, "Наценка на весь чек"},
+                                   std::tuple{cbDiscount_, edDiscount_, "Скидка на весь чек"}}) {
+    // The combo's choice is the caption of its amount, and the longer of the two.
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    line->addWidget(combo, 3);
+    line->addWidget(edit, 2);
+    head->addLayout(line, head->rowCount(), 0, 1, 2);
+    Name(combo, name);
+    Name(edit, name);
+  }
+  cbTaxationType_ = Combo("cbTaxationType", card);
+  for (const char* item : kTaxationItems) cbTaxationType_->addItem(QString::fromUtf8(item));
+  cbTaxationType_->setCurrentIndex(0);
+  head->addWidget(cbTaxationType_, head->rowCount(), 0, 1, 2);
+  Name(cbTaxationType_, "Налог на весь чек");
+  layout->addWidget(card);
+
+  // Adding positions.
+  gbAddItem_ = new QGroupBox(content);
+  gbAddItem_->setObjectName(QString::fromLatin1(kItemEntryGroupName.data()));
+  auto* entry = new QVBoxLayout(gbAddItem_);
+  entry->setContentsMargins(0, 0, 0, 0);  // the group's own padding is enough
+  entry->setSpacing(8);
+  auto* type_grid = new QGridLayout;
+  type_grid->setHorizontalSpacing(8);
+  type_grid->setColumnMinimumWidth(0, kCaptionWidth - 12);
+  type_grid->setColumnStretch(1, 1);
+  cbItemType_ = Combo("cbItemType", gbAddItem_);
+  for (const char* item : kItemTypeItems) cbItemType_->addItem(QString::fromUtf8(item));
+  field_row(type_grid, "lblItemType", "Тип позиции:", cbItemType_);
+  entry->addLayout(type_grid);
+
+  entry->addWidget(AddCaption("lblItemName", "Наименование позиции:"));
+  edItemName_ = TextEdit("edItemName", gbAddItem_);
+  Name(edItemName_, "Наименование позиции:");
+  QStringList suggestions;
+  for (std::string_view name : kItemNameSuggestions)
+    suggestions << QString::fromUtf8(name.data(), qsizetype(name.size()));
+  itemNameCompleter_ = new QCompleter(suggestions, edItemName_);
+  itemNameCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
+  itemNameCompleter_->setFilterMode(Qt::MatchContains);
+  itemNameCompleter_->setCompletionMode(QCompleter::PopupCompletion);
+  edItemName_->setCompleter(itemNameCompleter_);
+  entry->addWidget(edItemName_);
+
+  auto* figures = new QGridLayout;
+  figures->setHorizontalSpacing(8);
+  figures->setVerticalSpacing(4);
+  edPrice_ = AmountEdit("edPrice", gbAddItem_);
+  edQuantity_ = AmountEdit("edQuantity", gbAddItem_);
+  edSum_ = AmountEdit("edSum", gbAddItem_);
+  edSum_->setReadOnly(true);
+  edSum_->setFocusPolicy(Qt::ClickFocus);
+  int column = 0;
+  for (auto [edit, name, caption] : {std::tuple{edPrice_, "lblPrice", "Цена:"},
+                                     std::tuple{edQuantity_, "lblQuantity", "Кол-во:"},
+                                     std::tuple{edSum_, "lblSum", "Сумма:"}}) {
+    figures->addWidget(AddCaption(name, caption), 0, column);
+    figures->addWidget(edit, 1, column);
+    figures->setColumnStretch(column, 1);
+    Name(edit, caption);
+    ++column;
+  }
+  entry->addLayout(figures);
+
+  entry->addWidget(AddCaption("lblExciseStamp", "Код маркировки товара:"));
+  edExciseStamp_ = TextEdit("edExciseStamp", gbAddItem_);
+  Name(edExciseStamp_, "Код маркировки товара:");
+  btnScanBarcode_ = new QToolButton(edExciseStamp_);
+  btnScanBarcode_->setObjectName(QStringLiteral("btnScanBarcode"));
+  btnScanBarcode_->setIcon(BarcodeIcon());
+  btnScanBarcode_->setIconSize(QSize(22, 22));
+  btnScanBarcode_->setFixedSize(30, 30);
+  btnScanBarcode_->setCursor(Qt::PointingHandCursor);
+  edExciseStamp_->setTextMargins(0, 0, 32, 0);
+  edExciseStamp_->installEventFilter(this);  // keeps the button at the right edge
+  entry->addWidget(edExciseStamp_);
+
+  gbCustomItemData_ = new QGroupBox(gbAddItem_);
+  gbCustomItemData_->setObjectName(QStringLiteral("gbCustomItemData"));
+  auto* custom = field_grid(gbCustomItemData_);
+  custom->setContentsMargins(0, 0, 0, 0);
+  custom->setColumnMinimumWidth(0, 0);
+  for (auto [edit, name] :
+       {std::pair{&ed_physical_label_, "physical_label"}, std::pair{&ed_product_id_, "product_id"},
+        std::pair{&ed_barcode_, "barcode"},
+        std::pair{&ed_measure_unit_code_, "measure_unit_code"}}) {
+    const std::string edit_name = std::string("ed_") + name;
+    *edit = TextEdit(edit_name.c_str(), gbCustomItemData_);
+    (*edit)->setInputMethodHints(Qt::ImhPreferNumbers);
+    const std::string label_name = std::string("lbl_") + name;
+    field_row(custom, label_name.c_str(), name, *edit);
+    total_triggers_.push_back(captions_.back().first);
+  }
+  entry->addWidget(gbCustomItemData_);
+
+  btnAddItem_ = Button("btnAddItem", gbAddItem_);
+  entry->addWidget(btnAddItem_);
+  layout->addWidget(gbAddItem_);
+
+  // The positions, the totals and the payments.
+  gbTotals_ = new QGroupBox(content);
+  gbTotals_->setObjectName(QStringLiteral("gbTotals"));
+  auto* totals = new QVBoxLayout(gbTotals_);
+  totals->setContentsMargins(0, 0, 0, 0);
+  totals->setSpacing(8);
+  lbItems_ = new QListWidget(gbTotals_);
+  lbItems_->setObjectName(QStringLiteral("lbItems"));
+  lbItems_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lbItems_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lbItems_->setSelectionMode(QAbstractItemView::SingleSelection);
+  Name(lbItems_, "Итого по чеку");
+  totals->addWidget(lbItems_);
+
+  auto* sums = field_grid(nullptr);
+  totals->addLayout(sums);
+  const auto sum_row = [&](const char* caption_name, const char* caption, QLabel*& value,
+                           const char* value_name) {
+    QLabel* label = AddCaption(caption_name, caption);
+    value = new QLabel(gbTotals_);
+    value->setObjectName(QString::fromLatin1(value_name));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Name(value, caption);
+    const int row = sums->rowCount();
+    sums->addWidget(label, row, 0);
+    sums->addWidget(value, row, 1);
+    return label;
+  };
+  total_triggers_.push_back(sum_row("lblTotalSumCaption", "Итого:", lblTotalSum_, "lblTotalSum"));
+  totalsBlock_ = total_triggers_.back();
+  total_triggers_.push_back(
+      sum_row("lblSumToPayCaption", "К оплате:", lblSumToPay_, "lblSumToPay"));
+  const auto payment_row = [&](QCheckBox*& box, const char* box_name, QLineEdit*& edit,
+                               QLineEdit* made, const char* caption) {
+    box = new QCheckBox(gbTotals_);
+    box->setObjectName(QString::fromLatin1(box_name));
+    edit = made;
+    const int row = sums->rowCount();
+    sums->addWidget(box, row, 0);
+    sums->addWidget(edit, row, 1);
+    Name(box, caption);
+    Name(edit, caption);
+  };
+  payment_row(cbCash_, "cbCash", edCash_, AmountEdit("edCash", gbTotals_), "Наличными:");
+  payment_row(cbCard_, "cbCard", edCard_, AmountEdit("edCard", gbTotals_), "Картой:");
+  payment_row(cbMobile_, "cbMobile", edMobile_, AmountEdit("edMobile", gbTotals_), "Моб. платёж:");
+  sum_row("lblChangeSumCaption", "Сдача:", lblChangeSum_, "lblChangeSum");
+  edClientID_ = new TDigitsEdit("edClientID", gbTotals_);
+  edClientID_->setMaxLength(kClientIdLength);
+  QLineEdit* client_edit = nullptr;
+  payment_row(cbClientID_, "cbClientID", client_edit, edClientID_, "ИИН/БИН:");
+  layout->addWidget(gbTotals_);
+
+  btnCompleteTIcket_ = Button("btnCompleteTIcket", content);
+  btnClearTicket_ = Button("btnClearTicket", content);
+  btnPrintCopy_ = Button("btnPrintCopy", content);
+  btnPrintCopy_->setVisible(false);  // until a ticket has been closed
+  for (QPushButton* button : {btnCompleteTIcket_, btnClearTicket_, btnPrintCopy_})
+    layout->addWidget(button);
+  layout->addStretch(1);
   vsbTicket_->setWidget(content);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(vsbTicket_);
+  auto* page_layout = new QVBoxLayout(this);
+  page_layout->setContentsMargins(0, 0, 0, 0);
+  page_layout->addWidget(vsbTicket_);
+
+  for (QLabel* trigger : total_triggers_) trigger->installEventFilter(this);
+  // Scrolling the page over a combo must not change the ticket: a combo takes the
+  // wheel only once it has the focus.
+  for (QComboBox* combo : content->findChildren<QComboBox*>()) {
+    combo->setFocusPolicy(Qt::StrongFocus);
+    combo->installEventFilter(this);
+  }
+  FitItemList();
+}
+
+void TTicketPage::RetranslateUi() {
+  for (auto& [label, text] : captions_) label->setText(UiText(text));
+  for (auto& [control, caption] : names_) control->setAccessibleName(UiText(caption));
+  const auto items = [](QComboBox* combo, const auto& sources) {
+    for (int i = 0; i < combo->count() && i < int(sources.size()); ++i)
+      combo->setItemText(i, UiText(sources[size_t(i)]));
+  };
+  items(cbOperationType_, kOperationTypeItems);
+  items(cbMarkup_, kMarkupItems);
+  items(cbDiscount_, kDiscountItems);
+  items(cbTaxationType_, kTaxationItems);
+  items(cbItemType_, kItemTypeItems);
+  gbAddItem_->setTitle(UiText("Добавление позиций в чек"));
+  gbCustomItemData_->setTitle(UiText("Дополнительные данные позиции"));
+  gbTotals_->setTitle(UiText("Итого по чеку"));
+  cbCash_->setText(UiText("Наличными:"));
+  cbCard_->setText(UiText("Картой:"));
+  cbMobile_->setText(UiText("Моб. платёж:"));
+  cbClientID_->setText(UiText("ИИН/БИН:"));
+  btnScanBarcode_->setToolTip(UiText("Сканировать код маркировки"));
+  btnScanBarcode_->setAccessibleName(btnScanBarcode_->toolTip());
+  btnAddItem_->setText(UiText("Добавить позицию в чек"));
+  btnCompleteTIcket_->setText(UiText("Закрыть чек"));
+  btnClearTicket_->setText(UiText("Очистить чек"));
+  btnPrintCopy_->setText(UiText("Копия чека"));
+  for (QPushButton* button : {btnAddItem_, btnCompleteTIcket_, btnClearTicket_, btnPrintCopy_})
+    button->setAccessibleName(button->text());
+  for (int i = 0; i < lbItems_->count(); ++i) {
+    if (QWidget* row = lbItems_->itemWidget(lbItems_->item(i))) {
+      if (auto* button = row->findChild<QPushButton*>(QStringLiteral("btnDeleteItem"))) {
+        button->setToolTip(UiText(kDeleteItemName));
+        button->setAccessibleName(button->toolTip());
+      }
+    }
+  }
+}
+
+void TTicketPage::ConnectHandlers() {
+  connect(edPrice_, &QLineEdit::textChanged, this, [this] { edPriceChangeTracking(edPrice_); });
+  connect(edQuantity_, &QLineEdit::textChanged, this,
+          [this] { edPriceChangeTracking(edQuantity_); });
+  connect(edCash_, &QLineEdit::textEdited, this, [this] { edCashChangeTracking(); });
+  connect(edCard_, &QLineEdit::textEdited, this, [this] { edCardChangeTracking(); });
+  connect(edMobile_, &QLineEdit::textEdited, this, [this] { edMobileChangeTracking(); });
+  connect(edClientID_, &QLineEdit::textEdited, this, [this] { edClientIDChangeTracking(); });
+  connect(cbCash_, &QCheckBox::toggled, this, [this] { cbCashChange(); });
+  connect(cbCard_, &QCheckBox::toggled, this, [this] { cbCardChange(); });
+  connect(cbMobile_, &QCheckBox::toggled, this, [this] { cbMobileChange(); });
+  connect(cbClientID_, &QCheckBox::toggled, this, [this] { cbClientIDChange(); });
+  // The whole-ticket markup and discount count as they are typed; a change of
+  // their combos counts from the next recomputation.
+  for (QLineEdit* edit : {edMarkup_, edDiscount_}) {
+    connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+      CorrectNumber(edit);
+      CalcTotal();
+    });
+  }
+  connect(edItemName_, &QLineEdit::editingFinished, this, [this] { edItemNameChange(); });
+  connect(itemNameCompleter_, qOverload<const QString&>(&QCompleter::activated), this,
+          [this] { edItemNameChange(); });
+  connect(btnScanBarcode_, &QToolButton::clicked, this, [this] { btnScanBarcodeClick(); });
+  connect(btnAddItem_, &QPushButton::clicked, this, [this] { btnAddItemClick(); });
+  connect(btnCompleteTIcket_, &QPushButton::clicked, this, [this] { btnCompleteTicketClick(); });
+  connect(btnClearTicket_, &QPushButton::clicked, this, [this] { btnClearTicketClick(); });
+  connect(btnPrintCopy_, &QPushButton::clicked, this, [this] { btnPrintCopyClick(); });
+}
+
+bool TTicketPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edExciseStamp_ && event->type() == QEvent::Resize) {
+    btnScanBarcode_->move(edExciseStamp_->width() - btnScanBarcode_->width() - 3,
+                          (edExciseStamp_->height() - btnScanBarcode_->height()) / 2);
+  } else if (event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched) != nullptr &&
+             !static_cast<QWidget*>(watched)->hasFocus()) {
+    QCoreApplication::sendEvent(vsbTicket_->verticalScrollBar(), event);
+    return true;
+  } else if (event->type() == QEvent::MouseButtonRelease) {
+    for (QLabel* trigger : total_triggers_) {
+      if (watched == trigger && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        CalcTotal();
+        break;
+      }
+    }
+  }
+  return TPage::eventFilter(watched, event);
 }
 
 void TTicketPage::RegisterShown(const std::string& ofd_id) {
   edTicketKkmOfdId_->setText(QString::fromStdString(ofd_id));
 }
 
-void TTicketPage::ClearTicket() {
-  if (onClearTicket) onClearTicket();
-}
-
 void TTicketPage::ScrollForKeyboard(const QWidget* focused) {
   if (focused == nullptr || !isAncestorOf(focused)) return;
   const std::string_view target = KeyboardScrollTargetFor(focused->objectName().toStdString());
-  QWidget* block = target == kItemEntryGroupName ? gbAddItem_
-                   : target == kTotalsBlockName  ? lblTotalSum_
+  QWidget* block = target == kItemEntryGroupName ? static_cast<QWidget*>(gbAddItem_)
+                   : target == kTotalsBlockName  ? totalsBlock_
                                                  : nullptr;
-  if (block == nullptr || vsbTicket_->widget() == nullptr) return;
+  if (block == nullptr) return;
   vsbTicket_->verticalScrollBar()->setValue(block->mapTo(vsbTicket_->widget(), QPoint(0, 0)).y());
+}
+
+// ---- Editing ----
+
+void TTicketPage::CorrectNumber(QLineEdit* edit) {
+  const QString text = edit->text();
+  const QString corrected = Q(CorrectFloatValue(S(text)));
+  if (corrected == text) return;
+  // The cursor stays where the user was typing.
+  const int cursor = edit->cursorPosition() + int(corrected.size() - text.size());
+  edit->setText(corrected);
+  edit->setCursorPosition(std::max(0, std::min(cursor, int(corrected.size()))));
+}
+
+void TTicketPage::edPriceChangeTracking(QLineEdit* edit) {
+  if (edit != nullptr) CorrectNumber(edit);
+  edSum_->setText(Q(ItemSumText(S(edPrice_->text()), S(edQuantity_->text()))));
+}
+
+void TTicketPage::PaymentChangeTracking(QLineEdit* edit, QCheckBox* box) {
+  CorrectNumber(edit);
+  box->setChecked(!edit->text().isEmpty());
+}
+
+void TTicketPage::edCashChangeTracking() {
+  PaymentChangeTracking(edCash_, cbCash_);
+}
+
+void TTicketPage::edCardChangeTracking() {
+  PaymentChangeTracking(edCard_, cbCard_);
+}
+
+void TTicketPage::edMobileChangeTracking() {
+  PaymentChangeTracking(edMobile_, cbMobile_);
+}
+
+void TTicketPage::edClientIDChangeTracking() {
+  cbClientID_->setChecked(!edClientID_->text().isEmpty());
+}
+
+void TTicketPage::PaymentBoxChange(QCheckBox* box, QLineEdit* edit) {
+  if (!box->isChecked()) edit->clear();
+}
+
+void TTicketPage::cbCashChange() {
+  PaymentBoxChange(cbCash_, edCash_);
+}
+
+void TTicketPage::cbCardChange() {
+  PaymentBoxChange(cbCard_, edCard_);
+}
+
+void TTicketPage::cbMobileChange() {
+  PaymentBoxChange(cbMobile_, edMobile_);
+}
+
+void TTicketPage::cbClientIDChange() {
+  PaymentBoxChange(cbClientID_, edClientID_);
+}
+
+void TTicketPage::edItemNameChange() {
+  if (edQuantity_->text().isEmpty()) edQuantity_->setText(QStringLiteral("1"));
+}
+
+// ---- The item list ----
+
+void TTicketPage::btnAddItemClick() {
+  TItemEntry entry;
+  entry.item_type = cbItemType_->currentIndex();
+  entry.name = S(edItemName_->text());
+  entry.price = S(edPrice_->text());
+  entry.quantity = S(edQuantity_->text());
+  entry.sum = S(edSum_->text());
+  entry.section_code = S(edSectionCode_->text());
+  entry.excise_stamp = S(edExciseStamp_->text());
+  entry.physical_label = S(ed_physical_label_->text());
+  entry.product_id = S(ed_product_id_->text());
+  entry.barcode = S(ed_barcode_->text());
+  entry.measure_unit_code = S(ed_measure_unit_code_->text());
+  const TItemRowResult made = MakeItemRow(entry);
+  if (!made.row) {
+    // Nothing is added: a row without a position would still be sent.
+    Host().Messages().ShowMessage(made.message);
+    return;
+  }
+  AddRow(*made.row);
+  CalcTotal();
+}
+
+void TTicketPage::AddRow(const TItemRow& row) {
+  auto* item = new QListWidgetItem(lbItems_);
+  item->setData(Qt::UserRole, Q(row.tag));
+  item->setData(Qt::AccessibleTextRole, Q(row.text));
+  item->setData(Qt::AccessibleDescriptionRole, Q(row.detail));
+  item->setSizeHint(QSize(0, kRowHeight));
+
+  auto* widget = new QWidget;
+  widget->setObjectName(QStringLiteral("ItemRow"));
+  auto* line = new QHBoxLayout(widget);
+  line->setContentsMargins(8, 0, 0, 0);
+  line->setSpacing(6);
+  auto* text = new TElidedLabel(Q(row.text), widget);
+  text->setObjectName(QStringLiteral("ItemRowText"));
+  text->setToolTip(Q(row.text));
+  auto* detail = new QLabel(Q(row.detail), widget);
+  detail->setObjectName(QStringLiteral("ItemRowDetail"));
+  detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto* remove = new QPushButton(QStringLiteral("X"), widget);
+  remove->setObjectName(QStringLiteral("btnDeleteItem"));
+  remove->setFixedSize(kRowHeight, kRowHeight);
+  remove->setCursor(Qt::PointingHandCursor);
+  remove->setToolTip(UiText(kDeleteItemName));
+  remove->setAccessibleName(remove->toolTip());
+  line->addWidget(text, 1);
+  line->addWidget(detail);
+  line->addWidget(remove);
+  connect(remove, &QPushButton::clicked, this, [this, remove] { DeleteItemButtonClick(remove); });
+  lbItems_->setItemWidget(item, widget);
+  FitItemList();
+}
+
+void TTicketPage::FitItemList() {
+  // The list shows every row; the page scrolls, not the list.
+  const int frame = 2 * lbItems_->frameWidth();
+  lbItems_->setFixedHeight(std::max(1, lbItems_->count()) * kRowHeight + frame);
+}
+
+QListWidgetItem* TTicketPage::RowOf(const QAbstractButton* button) const {
+  for (int i = 0; i < lbItems_->count(); ++i) {
+    QListWidgetItem* item = lbItems_->item(i);
+    const QWidget* row = lbItems_->itemWidget(item);
+    if (row != nullptr && button != nullptr && row->isAncestorOf(button)) return item;
+  }
+  return nullptr;
+}
+
+void TTicketPage::DeleteItemButtonClick(QAbstractButton* button) {
+  QListWidgetItem* item = RowOf(button);
+  if (item == nullptr) return;
+  const std::string question =
+      T("Удалить позицию?") + kCRLF + kCRLF + S(item->data(Qt::AccessibleTextRole).toString());
+  // The row found now is the one removed, if it is still there when the answer comes.
+  QPointer<QWidget> row = lbItems_->itemWidget(item);
+  QPointer<TTicketPage> self(this);
+  confirm_(question, [self, row](bool yes) {
+    if (!yes || self == nullptr || row == nullptr) return;
+    for (int i = 0; i < self->lbItems_->count(); ++i) {
+      if (self->lbItems_->itemWidget(self->lbItems_->item(i)) == row) {
+        delete self->lbItems_->takeItem(i);
+        break;
+      }
+    }
+    self->FitItemList();
+    self->CalcTotal();
+  });
+}
+
+std::vector<std::string> TTicketPage::ItemTags() const {
+  std::vector<std::string> tags;
+  tags.reserve(size_t(lbItems_->count()));
+  for (int i = 0; i < lbItems_->count(); ++i)
+    tags.push_back(S(lbItems_->item(i)->data(Qt::UserRole).toString()));
+  return tags;
+}
+
+void TTicketPage::CalcTotal() {
+  totals_ = CalcTotals(ItemTags(), {cbMarkup_->currentIndex(), S(edMarkup_->text())},
+                       {cbDiscount_->currentIndex(), S(edDiscount_->text())});
+  lblTotalSum_->setText(Q(FormatTotal(totals_.goods_total)));
+  lblSumToPay_->setText(Q(FormatTotal(totals_.sum_to_pay)));
+  lblChangeSum_->clear();
+}
+
+void TTicketPage::btnClearTicketClick() {
+  for (QLineEdit* edit :
+       {edItemName_, edPrice_, edQuantity_, edSum_, edExciseStamp_, edCash_, edCard_, edMobile_,
+        static_cast<QLineEdit*>(edClientID_), edMarkup_, edDiscount_, ed_physical_label_,
+        ed_product_id_, ed_barcode_, ed_measure_unit_code_})
+    edit->clear();
+  lbItems_->clear();
+  FitItemList();
+  CalcTotal();
+}
+
+TfrmBarcodeScanner* TTicketPage::frmBarcodeScanner() const {
+  return frmBarcodeScanner_.data();
+}
+
+void TTicketPage::btnScanBarcodeClick() {
+  // Made on the first press; an accepted code goes into "Код маркировки товара:".
+  if (frmBarcodeScanner_ == nullptr) {
+    frmBarcodeScanner_ =
+        new TfrmBarcodeScanner(TfrmBarcodeScanner::FillEdit(edExciseStamp_), this,
+                               scanner_services_ ? scanner_services_() : TScannerServices{});
+  }
+  frmBarcodeScanner_->show();
+  frmBarcodeScanner_->raise();
+  frmBarcodeScanner_->activateWindow();
+}
+
+// ---- Closing the ticket ----
+
+TTicketForm TTicketPage::Form() const {
+  TTicketForm form;
+  form.kkm_ofd_id = S(edTicketKkmOfdId_->text());
+  form.pin = S(edTicketPin_->text());
+  form.operation = cbOperationType_->currentIndex();
+  form.markup = {cbMarkup_->currentIndex(), S(edMarkup_->text())};
+  form.discount = {cbDiscount_->currentIndex(), S(edDiscount_->text())};
+  form.taxation = cbTaxationType_->currentIndex();
+  form.item_tags = ItemTags();
+  form.cash = {cbCash_->isChecked(), S(edCash_->text())};
+  form.card = {cbCard_->isChecked(), S(edCard_->text())};
+  form.mobile = {cbMobile_->isChecked(), S(edMobile_->text())};
+  form.client_id_checked = cbClientID_->isChecked();
+  form.client_id = S(edClientID_->text());
+  return form;
+}
+
+void TTicketPage::btnCompleteTicketClick() {
+  TTicketForm form = Form();
+  // The request agrees with itself: its total is that of the page as it is now,
+  // with the discount and markup it sends.
+  if (CalcTotals(form.item_tags, form.markup, form.discount) != totals_) CalcTotal();
+  const TSimpleTicketRequest request = ComposeTicketRequest(form, totals_);
+
+  const std::string path = DumpPath(dump_folder_, kRequestDumpName);
+  std::string error;
+  if (!WriteDumpFile(path, RequestDumpText(request), error))
+    Host().Messages().ShowMessage(DumpFailedMessage(path, error));  // the sale goes on
+
+  QPointer<TTicketPage> self(this);
+  TCallReactions reactions;
+  reactions.on_answer = [self](const TCallOutcome& outcome) {
+    if (self) self->WriteResponseDump(outcome);
+  };
+  reactions.on_success = [self, request](const TCallOutcome& outcome) {
+    if (self) self->ShowClosedTicket(request, outcome);
+  };
+  StartServiceCall(Host(), endpoints::TradeOperation, json::ToJson(request), std::move(reactions));
+}
+
+void TTicketPage::WriteResponseDump(const TCallOutcome& outcome) {
+  if (!outcome.failure.empty() || outcome.response.status_code != 200) return;
+  const std::optional<std::string> text = ResponseDumpText(outcome.response.response_body);
+  if (!text) return;  // not JSON: the reading says so
+  const std::string path = DumpPath(dump_folder_, kResponseDumpName);
+  std::string error;
+  if (!WriteDumpFile(path, *text, error))
+    Host().Messages().ShowMessage(DumpFailedMessage(path, error));
+}
+
+void TTicketPage::ShowClosedTicket(const TSimpleTicketRequest& sent, const TCallOutcome& outcome) {
+  const TTicketAnswer answer = ReadTicketAnswer(outcome.envelope.envelope);
+  if (!answer.ticket) {
+    Host().Messages().ShowMessage(answer.message);
+    return;
+  }
+  lblChangeSum_->setText(Q(FormatTotal(answer.change)));
+  copy_request_ = CopyRequestFor(sent, answer.ticket->request.ticket);
+  btnPrintCopy_->setVisible(true);
+  ShowReceipt(*answer.ticket, false);
+}
+
+void TTicketPage::ShowReceipt(const TReturnedTicket& ticket, bool isCopy) {
+  TfrmDocumentImage* viewer = Host().DocumentViewer();
+  if (viewer == nullptr) return;
+  // Drawn apart and handed over whole: a receipt too large to draw leaves the
+  // viewer with the document it had.
+  QImage image;
+  const TRenderResult drawn =
+      BuildTicketImage(image, ticket.request, isCopy, 0, ticket.response.reg_info,
+                       ticket.response.vat_certificate, ticket.response.ads_info);
+  if (!drawn) {
+    Host().Messages().ShowMessage(drawn.Message);
+    return;
+  }
+  viewer->Bitmap() = std::move(image);
+  viewer->VertScrollBox1Resize();
+  viewer->ScrollBox()->verticalScrollBar()->setValue(0);  // a new document shows from its top
+  ShowViewer();
+}
+
+void TTicketPage::ShowViewer() {
+  TfrmDocumentImage* viewer = Host().DocumentViewer();
+  if (viewer == nullptr) return;
+  viewer->show();
+  viewer->raise();
+  viewer->activateWindow();
+}
+
+// ---- The copy of the last ticket ----
+
+void TTicketPage::btnPrintCopyClick() {
+  if (copy_request_.kkm_ofd_id == 0) return;  // no ticket closed yet
+  copy_request_.is_original = false;
+  QPointer<TTicketPage> self(this);
+  TCallReactions reactions;
+  reactions.on_answer = [self](const TCallOutcome& outcome) {
+    if (self) self->WriteResponseDump(outcome);
+  };
+  reactions.on_success = [self](const TCallOutcome& outcome) {
+    if (self) self->ShowCopy(outcome);
+  };
+  StartServiceCall(Host(), endpoints::GetDocument, json::ToJson(copy_request_),
+                   std::move(reactions));
+}
+
+void TTicketPage::ShowCopy(const TCallOutcome& outcome) {
+  const TCopyAnswer answer = ReadCopyAnswer(outcome.envelope.envelope);
+  if (!answer.ok) {
+    Host().Messages().ShowMessage(answer.message);
+    return;
+  }
+  lblChangeSum_->setText(Q(FormatTotal(answer.change)));
+  copy_request_.pin = S(edTicketPin_->text());
+  copy_request_.is_printable = true;
+  copy_request_.fr_shift_number = answer.fr_shift_number;
+  copy_request_.shift_document_number = answer.shift_document_number;
+  copy_request_.is_original = false;
+  if (answer.ticket)
+    ShowReceipt(*answer.ticket, true);
+  else
+    ShowViewer();  // with what it showed before
 }
 
 }  // namespace fiscora

@@ -1,16 +1,56 @@
 #pragma once
 
-// Decisions of the ticket page, without widgets.
+// Decisions of the ticket page, without widgets: the numbers typed on it, the
+// positions of its item list, the running totals, the request that closes the
+// ticket, the dump files and the reading of the service's answers.
+//
+// Amounts are doubles in tenge. Numbers typed by the user are read with a point
+// as the decimal separator; totals are shown as "0.00" and item figures as
+// "0.##", rounded half away from zero.
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "api/readings.h"
+#include "common/typed_numbers.h"
+#include "model/fiscora_types.h"
+#include "model/proto/message.h"
 
 namespace fiscora {
+
+// ---- The page's lists ----
 
 // The item names offered while typing a position, in this order.
 inline constexpr std::array<std::string_view, 6> kItemNameSuggestions = {
     "Pepsi 1 л",     "Coca-Cola 1 л",    "Батон, шт", "Молоко Петропавловское, л",
     "Картофель, кг", "Хлеб формовой, шт"};
+
+// "Тип операции:"; the item index is the TOperationTypeEnum ordinal.
+inline constexpr std::array<const char*, 4> kOperationTypeItems = {"Покупка", "Возврат покупки",
+                                                                   "Продажа", "Возврат продажи"};
+inline constexpr int kDefaultOperationType = 2;  // "Продажа"
+
+inline constexpr std::array<const char*, 2> kMarkupItems = {"Без наценки", "Наценка на весь чек:"};
+inline constexpr int kDefaultMarkup = 0;
+inline constexpr std::array<const char*, 2> kDiscountItems = {"Без скидки", "Скидка на весь чек:"};
+inline constexpr int kDefaultDiscount = 1;
+
+inline constexpr std::array<const char*, 3> kTaxationItems = {"Без налога", "Налог на весь чек 0 %",
+                                                              "Налог на весь чек 12 %"};
+
+// "Тип позиции:"
+enum class TItemKind : int { Goods = 0, Discount = 1, Markup = 2 };
+inline constexpr std::array<const char*, 3> kItemTypeItems = {"Товар / Услуга", "Скидка",
+                                                              "Наценка"};
+
+// What the amount edits take while typing (a comma becomes a point).
+inline constexpr std::string_view kAmountCharacters = "0123456789.,";
+// The customer's ИИН/БИН: digits, at most this many.
+inline constexpr int kClientIdLength = 12;
 
 // The blocks of the ticket page that the on-screen keyboard can scroll to.
 inline constexpr std::string_view kItemEntryGroupName = "gbAddItem";  // "Добавление позиций в чек"
@@ -19,5 +59,185 @@ inline constexpr std::string_view kTotalsBlockName = "lblTotalSum";
 // When the on-screen keyboard comes up over the ticket page, the control with
 // this focus scrolls the page to the returned block ("" for no scrolling).
 std::string_view KeyboardScrollTargetFor(std::string_view focused_name);
+
+// ---- Numbers typed on the page ----
+
+// The text of a numeric edit as it should stand: commas become points, a
+// leading point gets a "0" before it (".5" is "0.5", never "5"), and only the
+// first point survives ("1.2.3" is "1.23").
+std::string CorrectFloatValue(std::string_view text);
+
+// The value rounded half away from zero to `decimals` places, with a point; with
+// `trim` the trailing zeros of the fraction (and a bare point) are dropped. The
+// value is first taken to 15 significant digits, so 1.005 shows as 1.01.
+std::string FormatDecimal(double value, int decimals, bool trim);
+// "0.00": totals, payments and the change.
+inline std::string FormatTotal(double value) {
+  return FormatDecimal(value, 2, false);
+}
+// "0.##": item figures.
+inline std::string FormatItemFigure(double value) {
+  return FormatDecimal(value, 2, true);
+}
+
+// What "Сумма:" shows for the typed price and quantity: their product as "0.##",
+// or nothing when either does not convert.
+std::string ItemSumText(std::string_view price, std::string_view quantity);
+
+// ---- Positions ----
+
+// The item-entry fields as typed.
+struct TItemEntry {
+  int item_type = 0;  // index of "Тип позиции:"
+  std::string name;
+  std::string price;
+  std::string quantity;
+  std::string sum;
+  std::string section_code;
+  std::string excise_stamp;
+  std::string physical_label;
+  std::string product_id;
+  std::string barcode;
+  std::string measure_unit_code;
+};
+
+// One row of the item list: what it shows, and the position itself as the
+// compact JSON of its TSimpleItem (the only copy of it).
+struct TItemRow {
+  std::string text;
+  std::string detail;
+  std::string tag;
+};
+
+// A row, or why the entry cannot become one (the message names the field).
+struct TItemRowResult {
+  std::optional<TItemRow> row;
+  std::string message;
+};
+
+// The position the entry fields describe. A goods position needs a number in
+// price, quantity and sum; a discount or markup in sum. Nothing is made when one
+// of them does not convert.
+TItemRowResult MakeItemRow(const TItemEntry& entry);
+
+// The position a row keeps.
+TSimpleItem ItemOfTag(std::string_view tag);
+
+// ---- Totals ----
+
+// A whole-ticket markup or discount: the combo's choice and the edit's text.
+struct TWholeTicketModifier {
+  int choice = 0;  // 0 = none
+  std::string amount;
+};
+
+struct TTicketTotals {
+  double goods_total = 0;         // goods positions, never below 0
+  double discount_positions = 0;  // discount positions
+  double markup_positions = 0;    // markup positions
+  double sum_to_pay = 0;          // never below 0
+  bool operator==(const TTicketTotals&) const = default;
+};
+
+// Recomputes the totals from the rows' tags in order, with the whole-ticket
+// markup and discount (their text counts as 0 when it does not convert).
+TTicketTotals CalcTotals(const std::vector<std::string>& tags, const TWholeTicketModifier& markup,
+                         const TWholeTicketModifier& discount);
+
+// ---- Closing the ticket ----
+
+// A payment box and its edit.
+struct TPaymentEntry {
+  bool checked = false;
+  std::string amount;
+};
+
+// The page as "Закрыть чек" reads it.
+struct TTicketForm {
+  std::string kkm_ofd_id;
+  std::string pin;
+  int operation = kDefaultOperationType;
+  TWholeTicketModifier markup;
+  TWholeTicketModifier discount;
+  int taxation = 0;  // index of the tax combo
+  std::vector<std::string> item_tags;
+  TPaymentEntry cash;
+  TPaymentEntry card;
+  TPaymentEntry mobile;
+  bool client_id_checked = false;
+  std::string client_id;
+};
+
+// The whole-ticket tax: none, 0 % or 12 % included in the amount to pay.
+inline constexpr uint32_t kWholeTicketTaxationType = 101;
+std::vector<TSimpleTax> WholeTicketTaxes(int taxation, double sum_to_pay);
+
+// Cash, card and mobile payments, in that order, each when its box is checked
+// and its amount is above 0.
+std::vector<TSimplePayment> TicketPayments(const TPaymentEntry& cash, const TPaymentEntry& card,
+                                           const TPaymentEntry& mobile);
+
+inline constexpr const char* kWholeTicketMarkupName = "Сумма общей наценки";
+inline constexpr const char* kWholeTicketDiscountName = "Сумма общей скидки";
+
+// The request that closes the ticket, with the amount to pay of `totals`
+// (computed from the same form).
+TSimpleTicketRequest ComposeTicketRequest(const TTicketForm& form, const TTicketTotals& totals);
+
+// ---- Dump files ----
+
+inline constexpr const char* kRequestDumpName = "FCG_ticket_request.json";
+inline constexpr const char* kResponseDumpName = "FCG_ticket_response.json";
+
+// folder + "/" + name ("./FCG_ticket_request.json" for the folder ".").
+std::string DumpPath(std::string_view folder, std::string_view name);
+// The request as the dump holds it: indented, date-times in UTC.
+std::string RequestDumpText(const TSimpleTicketRequest& request);
+// The whole answer body re-written indented; nothing when it is not JSON.
+std::optional<std::string> ResponseDumpText(std::string_view body);
+// Replaces the file with the text, byte for byte. False with the reason when it
+// cannot be written.
+bool WriteDumpFile(const std::string& path, std::string_view text, std::string& error);
+// What the user is told when a dump file cannot be written.
+std::string DumpFailedMessage(std::string_view path, std::string_view error);
+
+// ---- The service's answers ----
+
+// A ticket the service returned, ready to be drawn.
+struct TReturnedTicket {
+  TExtendedTicketResponse response;
+  proto::message::TRequest request;  // command COMMAND_TICKET, `ticket` from the answer's "body"
+};
+
+// What a "/TradeOperation" answer read as success gives: the ticket and the
+// change, or the message when "response_data" holds no ticket.
+struct TTicketAnswer {
+  std::optional<TReturnedTicket> ticket;
+  double change = 0;
+  std::string message;
+};
+TTicketAnswer ReadTicketAnswer(const TEnvelope& envelope);
+
+// The message for a 200 answer whose "response_data" holds no ticket: its code
+// and (shortened) text.
+std::string NoTicketMessage(const TEnvelope& envelope);
+
+// The copy request for a ticket just closed with `sent`: its register, PIN, shift
+// and document number.
+TSimpleReprintRequest CopyRequestFor(const TSimpleTicketRequest& sent,
+                                     const proto::ticket::TTicketRequest& closed);
+
+// What a "/GetDocument" answer read as success gives: the change and the
+// document's numbers from its "ticket", and the whole ticket when the answer
+// carries it (then the receipt is drawn again as a copy).
+struct TCopyAnswer {
+  bool ok = false;
+  std::string message;  // when !ok
+  double change = 0;
+  int32_t fr_shift_number = 0;
+  int32_t shift_document_number = 0;
+  std::optional<TReturnedTicket> ticket;
+};
+TCopyAnswer ReadCopyAnswer(const TEnvelope& envelope);
 
 }  // namespace fiscora

@@ -7,9 +7,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -17,50 +17,29 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "viewer/printer_image.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/message_boxes.h"
 #include "widgets/ui_text.h"
 #include "widgets/wait_overlay.h"
+#include "widgets/window_bar.h"
+#ifdef FISCORA_HAVE_QT_BLUETOOTH
+#include "viewer/bluetooth_qt.h"
+#endif
 
 namespace fiscora {
 
-namespace {
-
-constexpr int kBarHeight = 50;
-constexpr int kButtonSize = 48;
-
-// White bar with rounded corners and a soft black shadow down and to the right.
-QFrame* MakeBar(QWidget* parent, const char* name) {
-  auto* bar = new QFrame(parent);
-  bar->setObjectName(name);
-  bar->setStyleSheet(QStringLiteral("QFrame#%1 { background: #ffffff; border-radius: 5px; }")
-                         .arg(QString::fromLatin1(name)));
-  auto* shadow = new QGraphicsDropShadowEffect(bar);
-  shadow->setColor(QColor(0, 0, 0, static_cast<int>(0.6 * 255)));
-  shadow->setOffset(3 * std::cos(M_PI / 4), 3 * std::sin(M_PI / 4));
-  shadow->setBlurRadius(12);
-  bar->setGraphicsEffect(shadow);
-  return bar;
-}
-
-QToolButton* MakeToolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setFixedSize(kButtonSize, kButtonSize);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setIconSize(QSize(26, 26));
-  b->setAutoRaise(true);
-  b->setStyleSheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 24px; background: transparent; }"
-      "QToolButton:hover { background: #eef2f5; } QToolButton:pressed { background: #dde3e8; }"));
-  return b;
-}
-
-}  // namespace
+using ui::kBarButtonSize;
+using ui::kWindowBarHeight;
+using ui::MakeBarButton;
+using ui::MakeWindowBar;
 
 // Shows the document bitmap scaled to the widget's size.
 class TDocumentImageView : public QWidget {
@@ -105,12 +84,19 @@ void TDesktopShareTarget::ShowError(QWidget* parent, const QString& message) {
 
 TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
                                      std::unique_ptr<IPermissionRequester> permissions,
-                                     std::unique_ptr<IShareTarget> share)
+                                     std::unique_ptr<IShareTarget> share, TViewerPrinting printing)
     : QWidget(parent),
       FPermissions(permissions ? std::move(permissions) : std::make_unique<TDesktopPermissions>()),
-      FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()) {
+      FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()),
+      FMessages(printing.Messages ? std::move(printing.Messages)
+                                  : std::make_unique<TQtMessageService>(this)) {
   setObjectName("frmDocumentImage");
   resize(400, 720);
+#ifdef FISCORA_HAVE_QT_BLUETOOTH
+  if (!printing.Sources.CreateBluetooth) printing.Sources.CreateBluetooth = CreateQtBluetooth;
+#endif
+  IPrinterPanel& panel = *this;
+  FPrinterFlow = std::make_unique<TPrinterFlow>(panel, *FMessages, std::move(printing.Sources));
   BuildControls();
   RetranslateUi();
 }
@@ -128,20 +114,24 @@ void TfrmDocumentImage::BuildControls() {
   // Top bar: back, printer choice, printer search.
   LayoutTop = new QWidget(this);
   LayoutTop->setObjectName("LayoutTop");
-  LayoutTop->setFixedHeight(kBarHeight);
-  RectangleTop = MakeBar(this, "RectangleTop");
+  LayoutTop->setFixedHeight(kWindowBarHeight);
+  RectangleTop = MakeWindowBar(this, "RectangleTop");
   auto* topLayout = new QHBoxLayout(RectangleTop);
   topLayout->setContentsMargins(0, 10, 0, 0);
   topLayout->setSpacing(0);
-  SpeedButton1 = MakeToolButton(RectangleTop, "SpeedButton1", QStyle::SP_ArrowBack);
+  SpeedButton1 = MakeBarButton(RectangleTop, "SpeedButton1", QStyle::SP_ArrowBack);
   cbBTDeviceList = new QComboBox(RectangleTop);
   cbBTDeviceList->setObjectName("cbBTDeviceList");
   cbBTDeviceList->setFixedHeight(32);
+  // A network printer is typed in as host or host:port, taken as typed.
+  cbBTDeviceList->setEditable(true);
+  cbBTDeviceList->setInsertPolicy(QComboBox::NoInsert);
+  cbBTDeviceList->setCompleter(nullptr);
   cbBTDeviceList->setStyleSheet(QStringLiteral(
       "QComboBox { border: 1px solid #cfd8dc; border-radius: 6px; padding: 0 8px; background: "
       "#fafafa; }"));
   btnRefreshBTDeviceList =
-      MakeToolButton(RectangleTop, "btnRefreshBTDeviceList", QStyle::SP_BrowserReload);
+      MakeBarButton(RectangleTop, "btnRefreshBTDeviceList", QStyle::SP_BrowserReload);
   topLayout->addWidget(SpeedButton1);
   topLayout->addSpacing(5);
   topLayout->addWidget(cbBTDeviceList, 1);
@@ -166,19 +156,19 @@ void TfrmDocumentImage::BuildControls() {
   // Bottom bar: print and share.
   LayoutBottom = new QWidget(this);
   LayoutBottom->setObjectName("LayoutBottom");
-  LayoutBottom->setFixedHeight(kBarHeight);
-  RectangleBottom = MakeBar(this, "RectangleBottom");
+  LayoutBottom->setFixedHeight(kWindowBarHeight);
+  RectangleBottom = MakeWindowBar(this, "RectangleBottom");
   auto* bottomLayout = new QHBoxLayout(RectangleBottom);
   bottomLayout->setContentsMargins(0, 0, 0, 10);
   bottomLayout->setSpacing(0);
   btnPrintDocument = new QPushButton(RectangleBottom);
   btnPrintDocument->setObjectName("btnPrintDocument");
-  btnPrintDocument->setFixedHeight(kButtonSize);
+  btnPrintDocument->setFixedHeight(kBarButtonSize);
   btnPrintDocument->setStyleSheet(QStringLiteral(
       "QPushButton { border: none; font-size: 16px; font-weight: 600; color: #1565c0; "
       "background: transparent; } QPushButton:hover { background: #eef2f5; }"
       "QPushButton:pressed { background: #dde3e8; }"));
-  SpeedButton2 = MakeToolButton(RectangleBottom, "SpeedButton2", QStyle::SP_DialogSaveButton);
+  SpeedButton2 = MakeBarButton(RectangleBottom, "SpeedButton2", QStyle::SP_DialogSaveButton);
   ActionShowShareSheet = new QAction(this);
   ActionShowShareSheet->setObjectName("ActionShowShareSheet");
   ActionShowShareSheet->setIcon(SpeedButton2->icon());
@@ -204,12 +194,9 @@ void TfrmDocumentImage::BuildControls() {
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ActionShowShareSheet, &QAction::triggered, this,
           [this] { ActionShowShareSheetExecute(); });
-  connect(btnPrintDocument, &QPushButton::clicked, this, [this] {
-    if (OnPrintDocument) OnPrintDocument();
-  });
-  connect(btnRefreshBTDeviceList, &QToolButton::clicked, this, [this] {
-    if (OnRefreshDeviceList) OnRefreshDeviceList();
-  });
+  connect(btnPrintDocument, &QPushButton::clicked, this, [this] { btnPrintDocumentClick(); });
+  connect(btnRefreshBTDeviceList, &QToolButton::clicked, this,
+          [this] { btnRefreshBTDeviceListClick(); });
 }
 
 QWidget* TfrmDocumentImage::ImageWidget() const {
@@ -259,8 +246,57 @@ bool TfrmDocumentImage::WaitShown() const {
 
 void TfrmDocumentImage::FormShow() {
   FPermissions->RequestPermissions({kLocationPermission}, [this](const std::vector<bool>& granted) {
-    if (granted.size() == 1 && granted[0] && OnAfterShow) OnAfterShow();
+    if (granted.size() == 1 && granted[0]) AfterFormShow();
   });
+}
+
+void TfrmDocumentImage::AfterFormShow() {
+  FPrinterFlow->AfterFormShow();
+}
+
+void TfrmDocumentImage::btnRefreshBTDeviceListClick() {
+  FPrinterFlow->btnRefreshBTDeviceListClick();
+}
+
+void TfrmDocumentImage::btnPrintDocumentClick() {
+  FPrinterFlow->btnPrintDocumentClick();
+}
+
+int TfrmDocumentImage::ChosenPrinter() const {
+  return cbBTDeviceList->currentIndex();
+}
+
+std::string TfrmDocumentImage::TypedPrinter() const {
+  return cbBTDeviceList->currentText().toStdString();
+}
+
+void TfrmDocumentImage::SetPrinters(const std::vector<TPrinterEntry>& printers, int chosen) {
+  FPrinters = printers;
+  const QSignalBlocker quiet(cbBTDeviceList);
+  cbBTDeviceList->clear();
+  for (const TPrinterEntry& printer : printers) {
+    cbBTDeviceList->addItem(QString::fromStdString(printer.Caption));
+  }
+  cbBTDeviceList->setCurrentIndex(chosen >= 0 && chosen < cbBTDeviceList->count() ? chosen : -1);
+}
+
+void TfrmDocumentImage::DropDownPrinters() {
+  cbBTDeviceList->showPopup();
+}
+
+std::vector<uint8_t> TfrmDocumentImage::DocumentPrinterBytes() const {
+  return ImageToPrinterBytes(FBitmap);
+}
+
+void TfrmDocumentImage::RunPrintJob(std::function<std::optional<TPrintError>()> job,
+                                    std::function<void(const std::optional<TPrintError>&)> done) {
+  auto outcome = std::make_shared<std::optional<TPrintError>>();
+  QThread* worker = QThread::create([job = std::move(job), outcome] { *outcome = job(); });
+  // The completion runs on this window's thread, and only while the window lives;
+  // the thread object goes once it has finished.
+  connect(worker, &QThread::finished, this, [done = std::move(done), outcome] { done(*outcome); });
+  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  worker->start();
 }
 
 void TfrmDocumentImage::showEvent(QShowEvent* event) {
@@ -297,6 +333,10 @@ void TfrmDocumentImage::RetranslateUi() {
     button->setAccessibleName(UiText(name));
   }
   cbBTDeviceList->setAccessibleName(UiText("Принтер"));
+  cbBTDeviceList->setToolTip(
+      UiText("Принтер: выберите из списка или введите адрес сетевого принтера"));
+  cbBTDeviceList->lineEdit()->setPlaceholderText(
+      UiText("Принтер или адрес, например 192.168.1.50"));
   btnPrintDocument->setText(UiText("Распечатать"));
   btnPrintDocument->setAccessibleName(btnPrintDocument->text());
   ActionShowShareSheet->setText(UiText("Поделиться"));

@@ -2,7 +2,9 @@
 
 // The window in which a rendered receipt or report is shown, scrolled, shared
 // and printed. It is created hidden at start-up; a completion renders into
-// Bitmap(), calls VertScrollBox1Resize() and shows it.
+// Bitmap(), calls VertScrollBox1Resize() and shows it. The top bar's list offers
+// Bluetooth, USB and network receipt printers; "Распечатать" sends the document
+// to the chosen one.
 
 #include <QImage>
 #include <QSizeF>
@@ -13,6 +15,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "api/message_service.h"
+#include "viewer/print_flow.h"
 
 class QAction;
 class QComboBox;
@@ -62,7 +67,16 @@ class TDocumentImageView;
 class TBusyIndicator;
 class TWaitLayout;
 
-class TfrmDocumentImage : public QWidget {
+// What the viewer prints with: its message boxes and where printers come from.
+struct TViewerPrinting {
+  // Message boxes; null: the app's own.
+  std::unique_ptr<IMessageService> Messages;
+  // Printers and time-outs; without a Bluetooth factory the Qt Bluetooth one is
+  // used where the program was built with it.
+  TPrinterSources Sources;
+};
+
+class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   Q_OBJECT
  public:
   // The location permission asked for before the printer list is filled.
@@ -70,7 +84,8 @@ class TfrmDocumentImage : public QWidget {
 
   explicit TfrmDocumentImage(QWidget* parent = nullptr,
                              std::unique_ptr<IPermissionRequester> permissions = nullptr,
-                             std::unique_ptr<IShareTarget> share = nullptr);
+                             std::unique_ptr<IShareTarget> share = nullptr,
+                             TViewerPrinting printing = {});
   ~TfrmDocumentImage() override;
 
   // The document bitmap (the renderers' ResBitmap). The viewer keeps it until
@@ -89,19 +104,24 @@ class TfrmDocumentImage : public QWidget {
   bool ActionShowShareSheetExecute();
   // Shows or hides the wait overlay. While it is up no control of the window
   // can be reached by mouse or keyboard.
-  void ShowWait(bool visible);
+  void ShowWait(bool visible) override;
   bool WaitShown() const;
 
   // Sets every text the window shows from the applied language pack; runs again
   // whenever the language changes.
   void RetranslateUi();
 
-  // Run after showing once the location permission is granted: the printer list
-  // is filled there. Empty until printing is wired in.
-  std::function<void()> OnAfterShow;
-  // Printing and the printer search; empty until printing is wired in.
-  std::function<void()> OnPrintDocument;
-  std::function<void()> OnRefreshDeviceList;
+  // Run after showing once the location permission is granted: enables
+  // Bluetooth and fills the printer list with the paired devices and the USB
+  // printers.
+  void AfterFormShow();
+  // The printer search; the list is filled anew when it ends.
+  void btnRefreshBTDeviceListClick();
+  // Prints the shown document on the chosen printer, off the user-interface
+  // thread with the wait overlay up.
+  void btnPrintDocumentClick();
+  // True while a printer search or a print is out.
+  bool PrintingBusy() const { return FPrinterFlow->Busy(); }
 
   QComboBox* DeviceList() const { return cbBTDeviceList; }
   QWidget* ImageWidget() const;
@@ -118,9 +138,22 @@ class TfrmDocumentImage : public QWidget {
   void PlaceBars();
   void FormShow();
 
+  // IPrinterPanel
+  std::vector<TPrinterEntry> Printers() const override { return FPrinters; }
+  int ChosenPrinter() const override;
+  std::string TypedPrinter() const override;
+  void SetPrinters(const std::vector<TPrinterEntry>& printers, int chosen) override;
+  void DropDownPrinters() override;
+  std::vector<uint8_t> DocumentPrinterBytes() const override;
+  void RunPrintJob(std::function<std::optional<TPrintError>()> job,
+                   std::function<void(const std::optional<TPrintError>&)> done) override;
+
   QImage FBitmap;
   std::unique_ptr<IPermissionRequester> FPermissions;
   std::unique_ptr<IShareTarget> FShare;
+  std::unique_ptr<IMessageService> FMessages;
+  std::vector<TPrinterEntry> FPrinters;  // the entries of cbBTDeviceList, in its order
+  std::unique_ptr<TPrinterFlow> FPrinterFlow;
 
   QScrollArea* VertScrollBox1 = nullptr;
   TDocumentImageView* Image1 = nullptr;

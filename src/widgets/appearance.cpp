@@ -77,6 +77,30 @@ QPushButton:disabled { background: #c3cedb; color: #eef2f7; }
 #mvMainMenu { background: white; }
 #MenuBand { background: #1f6fd1; }
 #MenuShadow { background: rgba(0, 0, 0, 0.38); }
+QGroupBox QGroupBox { border: none; border-radius: 0; padding: 0; margin-top: 24px; }
+QGroupBox QGroupBox::title { left: 0; top: 2px; }
+QLabel[caption="true"] { color: #5b6877; }
+
+fiscora--TExpander { background: white; border: 1px solid #e2e7ee; border-radius: 12px; }
+fiscora--TExpander > QToolButton {
+  background: transparent; border: none; min-height: 44px; padding: 0 8px;
+  font-weight: bold; color: #1d2733; text-align: left;
+}
+fiscora--TExpander > QToolButton:disabled { color: #9aa6b4; }
+QToolButton[iconOnly="true"] { background: transparent; border: none; border-radius: 8px; }
+QToolButton[iconOnly="true"]:hover { background: #e3eefc; }
+QToolButton[iconOnly="true"]:disabled { background: transparent; }
+
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }
+QScrollBar::handle:vertical { background: #c3cedb; border-radius: 3px; min-height: 32px; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
+
+#lbKKMList, #lbOperatorList { background: white; border: 1px solid #e2e7ee; border-radius: 12px; }
+#lbNonNullableSums, #lbNonNullableSumsShiftStart {
+  background: #f7f9fc; border: 1px solid #e2e7ee; border-radius: 8px; padding: 0 4px;
+}
+
 #lbMainMenu { background: white; border: none; outline: none; font-weight: bold; font-size: 15px; }
 #lbMainMenu::item { border-bottom: 1px solid #edf0f4; padding-left: 10px; color: #1d2733; }
 #lbMainMenu::item:hover { background: #f1f6fd; }
@@ -143,6 +167,47 @@ QIcon BackIcon() {
   p.drawLine(QPointF(13, 24), QPointF(35, 24));
   p.drawLine(QPointF(13, 24), QPointF(23, 14));
   p.drawLine(QPointF(13, 24), QPointF(23, 34));
+  return QIcon(pm);
+}
+
+QIcon AddIcon(const QColor& colour) {
+  QPixmap pm = Canvas(48);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(24, 11), QPointF(24, 37));
+  p.drawLine(QPointF(11, 24), QPointF(37, 24));
+  return QIcon(pm);
+}
+
+QIcon RefreshIcon(const QColor& colour) {
+  // A circular arrow, open at the top right, its head pointing along the circle.
+  QPixmap pm = Canvas(48);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QRectF circle(11, 11, 26, 26);
+  p.drawArc(circle, 60 * 16, 290 * 16);
+  const QPointF end(24 + 13 * qCos(qDegreesToRadians(60.0)),
+                    24 - 13 * qSin(qDegreesToRadians(60.0)));
+  p.drawLine(end, end + QPointF(-9, -1));
+  p.drawLine(end, end + QPointF(1, 9));
+  return QIcon(pm);
+}
+
+QIcon DeleteIcon(const QColor& colour) {
+  // A waste bin.
+  QPixmap pm = Canvas(48);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour, 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(QPointF(11, 14), QPointF(37, 14));
+  p.drawLine(QPointF(20, 14), QPointF(21, 9));
+  p.drawLine(QPointF(21, 9), QPointF(27, 9));
+  p.drawLine(QPointF(27, 9), QPointF(28, 14));
+  p.drawPolyline(QVector<QPointF>{{14, 18}, {16, 39}, {32, 39}, {34, 18}});
+  p.drawLine(QPointF(21, 21), QPointF(21.5, 33));
+  p.drawLine(QPointF(27, 21), QPointF(26.5, 33));
   return QIcon(pm);
 }
 

@@ -25,5 +25,9 @@ QIcon CopyIcon();
 // The two looks of the header button.
 QIcon MenuIcon();
 QIcon BackIcon();
+// Buttons of the list pages: add a row, reload, delete the selected row.
+QIcon AddIcon(const QColor& colour = kAccent);
+QIcon RefreshIcon(const QColor& colour = kAccent);
+QIcon DeleteIcon(const QColor& colour = kAccent);
 
 }  // namespace fiscora::ui

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "api/readings.h"
+#include "widgets/ui_text.h"
 
 namespace fiscora {
 
@@ -91,20 +92,37 @@ TMessageBox::TMessageBox(TKind kind, const QString& text, QWidget* parent)
 
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  if (kind == TKind::Information) {
+  const bool has_icon = kind != TKind::Message;
+  if (has_icon) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("MessageIcon"));
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(kIconSize));
+    const QStyle::StandardPixmap picture =
+        kind == TKind::Question ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxInformation;
+    icon->setPixmap(style()->standardIcon(picture).pixmap(kIconSize));
     icon->setAlignment(Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
   }
   row->addWidget(text_, 1);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  QDialogButtonBox* buttons = nullptr;
+  QPushButton* ok = nullptr;  // the default button
+  if (kind == TKind::Question) {
+    buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, this);
+    ok = buttons->button(QDialogButtonBox::Yes);
+    ok->setObjectName(QStringLiteral("Yes"));
+    ok->setText(UiText("Да"));
+    QPushButton* no = buttons->button(QDialogButtonBox::No);
+    no->setObjectName(QStringLiteral("No"));
+    no->setText(UiText("Нет"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  } else {
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    ok = buttons->button(QDialogButtonBox::Ok);
+  }
   ok->setDefault(true);
-  ok->setAccessibleName(ok->text());
+  for (QAbstractButton* button : buttons->buttons()) button->setAccessibleName(button->text());
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
@@ -116,9 +134,9 @@ TMessageBox::TMessageBox(TKind kind, const QString& text, QWidget* parent)
   const QWidget* window = parent != nullptr ? parent->window() : nullptr;
   int room = window != nullptr ? window->width() : 330;
   if (QScreen* screen = this->screen()) room = qMin(room, screen->availableGeometry().width());
-  const int icon_room = kind == TKind::Information ? kIconSize + row->spacing() : 0;
+  const int icon_room = has_icon ? kIconSize + row->spacing() : 0;
   const int most = room - 2 * kWindowInset - 2 * kMargin - icon_room;
-  const int text_width = qMax(qMin(text_->sizeHint().width(), most), ok->sizeHint().width());
+  const int text_width = qMax(qMin(text_->sizeHint().width(), most), buttons->sizeHint().width());
   const int width = text_width + icon_room + 2 * kMargin;
   setFixedWidth(width);
   setFixedHeight(layout->heightForWidth(width) > 0 ? layout->heightForWidth(width)
@@ -138,19 +156,33 @@ void TQtMessageService::ShowMessage(const std::string& text) {
 }
 
 void TQtMessageService::ShowInformation(const std::string& text, std::function<void()> on_close) {
-  auto* box = new TMessageBox(TMessageBox::TKind::Information, ScreenText(text), parent_);
+  OpenAsync(new TMessageBox(TMessageBox::TKind::Information, ScreenText(text), parent_),
+            [on_close = std::move(on_close)](int) {
+              if (on_close) on_close();
+            });
+}
+
+void TQtMessageService::ShowConfirmation(const std::string& text,
+                                         std::function<void(bool yes)> on_close) {
+  OpenAsync(new TMessageBox(TMessageBox::TKind::Question, ScreenText(text), parent_),
+            [on_close = std::move(on_close)](int result) {
+              if (on_close) on_close(result == QDialog::Accepted);
+            });
+}
+
+void TQtMessageService::OpenAsync(TMessageBox* box, std::function<void(int result)> on_close) {
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QDialog::finished, box, [this, on_close = std::move(on_close)](int) {
-    if (!on_close) return;
-    // A follow-up that fails must not unwind through the event loop.
-    try {
-      on_close();
-    } catch (const std::exception& e) {
-      ShowMessage(UnhandledFailureMessage(e.what()));
-    } catch (...) {
-      ShowMessage(UnhandledFailureMessage("unknown error"));
-    }
-  });
+  QObject::connect(box, &QDialog::finished, box,
+                   [this, on_close = std::move(on_close)](int result) {
+                     // A follow-up that fails must not unwind through the event loop.
+                     try {
+                       on_close(result);
+                     } catch (const std::exception& e) {
+                       ShowMessage(UnhandledFailureMessage(e.what()));
+                     } catch (...) {
+                       ShowMessage(UnhandledFailureMessage("unknown error"));
+                     }
+                   });
   box->open();
 }
 

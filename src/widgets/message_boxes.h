@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <string>
 
 #include "api/message_service.h"
 
@@ -36,11 +38,12 @@ class TWrappedText : public QWidget {
   QString text_;
 };
 
-// A box with a text and the single button OK, no wider than its window.
+// A box with a text and the single button OK (a question: Yes, the default, and
+// No), no wider than its window.
 class TMessageBox : public QDialog {
   Q_OBJECT
  public:
-  enum class TKind { Message, Information };
+  enum class TKind { Message, Information, Question };
   TMessageBox(TKind kind, const QString& text, QWidget* parent);
   QString Text() const { return text_->Text(); }
 
@@ -56,8 +59,12 @@ class TQtMessageService : public IMessageService {
   explicit TQtMessageService(QWidget* parent) : parent_(parent) {}
   void ShowMessage(const std::string& text) override;
   void ShowInformation(const std::string& text, std::function<void()> on_close) override;
+  void ShowConfirmation(const std::string& text, std::function<void(bool yes)> on_close) override;
 
  private:
+  // Shows `box` without blocking; `on_close` runs with its result once it closes.
+  void OpenAsync(TMessageBox* box, std::function<void(int result)> on_close);
+
   QPointer<QWidget> parent_;
 };
 

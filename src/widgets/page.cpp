@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -55,9 +56,33 @@ QListWidget* TPage::AddList(QWidget* sub_page, const char* name) {
   return list;
 }
 
+QScrollArea* TPage::AddScrollBox(const char* name, const char* content_name) {
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QString::fromLatin1(name));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(QString::fromLatin1(content_name));
+  scroll->setWidget(content);
+  return scroll;
+}
+
 void TPage::ReturnToList(const QListWidget* list, const std::function<void()>& refresh) {
   if (sub_pages_ != nullptr) sub_pages_->setCurrentIndex(0);
   if (list->count() == 0 && refresh) refresh();
+}
+
+void TPage::OpenSubPage(QWidget* sub_page) {
+  if (sub_pages_ == nullptr) return;
+  if (host_.IsCurrentPage(this))
+    host_.OpenSubPage(sub_pages_, sub_page);
+  else
+    sub_pages_->setCurrentWidget(sub_page);
 }
 
 void TPage::changeEvent(QEvent* event) {

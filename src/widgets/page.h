@@ -18,6 +18,7 @@
 #include "api/service_call.h"
 
 class QListWidget;
+class QScrollArea;
 class QStackedWidget;
 
 namespace fiscora {
@@ -81,9 +82,17 @@ class TPage : public QWidget {
   QWidget* AddSubPage(const char* name, const char* title);
   // A list filling `sub_page`.
   QListWidget* AddList(QWidget* sub_page, const char* name);
+  // A vertical scroll box filling the page, without scroll bars (it still scrolls
+  // by wheel and touch). Its widget(), named `content_name`, takes the page's
+  // controls.
+  QScrollArea* AddScrollBox(const char* name, const char* content_name);
   // Back on the first sub-page; `refresh` loads `list` when it has no rows. What a
   // list page does when it is entered.
   void ReturnToList(const QListWidget* list, const std::function<void()>& refresh);
+  // Opens one of the page's sub-pages: while the page is shown the header button
+  // takes the back look and the sub-page slides in (the host's OpenSubPage);
+  // otherwise the sub-page is simply made current.
+  void OpenSubPage(QWidget* sub_page);
   void changeEvent(QEvent* event) override;
 
  private:

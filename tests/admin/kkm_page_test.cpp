@@ -1,46 +1,379 @@
 #include "admin/kkm_page.h"
 
-#include <gtest/gtest.h>
-
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <functional>
 
-#include "support/page_host.h"
+#include "model/json_mapping.h"
+#include "page_fixture.h"
+#include "widgets/appearance.h"
+#include "widgets/expander.h"
+#include "widgets/search_list.h"
 
-namespace fiscora {
+namespace fiscora::testing {
 namespace {
 
-TEST(KKMPage, TheHeaderFollowsTheSubPageOnlyWhileThePageIsShown) {
-  testing::TRecordingPageHost host;
-  TKKMPage page(host);
-  int ofd_refreshes = 0;
-  page.onRefreshOFDList = [&] { ++ofd_refreshes; };
+class KKMPage : public AdminPageTest<TKKMPage> {
+ protected:
+  QListWidget* List() { return page->lbKKMList(); }
+  QWidget* SubPage() { return page->tcKKM()->currentWidget(); }
+  QString Text(const char* name) {
+    if (auto* edit = page->findChild<QLineEdit*>(name)) return edit->text();
+    return Find<QLabel>(name)->text();
+  }
+  void Type(const char* name, const QString& text) { Find<QLineEdit>(name)->setText(text); }
+  QComboBox* Printers() { return Find<QComboBox>("edPrinterId"); }
+  // Picks a printer row as the user does.
+  void ChoosePrinter(int row) {
+    Printers()->setCurrentIndex(row);
+    emit Printers()->activated(row);
+  }
+  void Open(int row) {
+    List()->setCurrentRow(row);
+    page->lbKKMListItemClick(List()->item(row));
+  }
+  int RowOf(const QString& text) {
+    for (int i = 0; i < List()->count(); ++i)
+      if (List()->item(i)->text() == text) return i;
+    return -1;
+  }
+  // The service's register with this local name.
+  Json SimRegister(const std::string& name) {
+    const sim::test::Reply list = sim.Admin("/GetKKMList");
+    for (const Json& r : list.data())
+      if (r.value("local_name", std::string()) == name) return r;
+    return Json();
+  }
+};
 
-  page.tcKKM()->setCurrentWidget(page.tabKKMDetails());  // another page is shown
-  EXPECT_TRUE(host.header_titles.empty());
-  EXPECT_TRUE(host.looks.empty());
+TEST_F(KKMPage, TheListLoadsOnEntryAndARegisterOpensWithItsShiftCountersAndRegistration) {
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(TakeMessages().empty());
+  ASSERT_EQ(List()->count(), 3);
+  EXPECT_EQ(List()->item(0)->text(), "Касса №1 (торговый зал)");
+  EXPECT_EQ(TSearchList::Detail(List()->item(0)), "РНМ: 010100012345");
+  EXPECT_EQ(List()->item(2)->text(), "KTC00112233440000");  // no name: its factory number
+  EXPECT_EQ(TSearchList::Detail(List()->item(2)), "");
+  EXPECT_EQ(page->SelectedKKMRow(), nullptr);
+  EXPECT_EQ(SubPage(), page->tabKKMList());
 
-  host.current_page = &page;
-  page.tcKKM()->setCurrentWidget(page.tabSelectOFD());
-  page.tcKKM()->setCurrentWidget(page.tabKKMList());
-  EXPECT_EQ(host.header_titles, (std::vector<std::string>{"Добавление кассы", "Кассы"}));
-  EXPECT_EQ(host.looks, std::vector<THeaderButtonLook>{THeaderButtonLook::Back});
-  EXPECT_EQ(ofd_refreshes, 1);  // entering the new-register sub-page loads the OFD list
+  // A register without registration data leaves the editor disabled.
+  Open(2);
+  EXPECT_EQ(SubPage(), page->tabKKMDetails());
+  EXPECT_EQ(host.header_titles.back(), "Данные о кассе");
+  EXPECT_EQ(host.looks.back(), THeaderButtonLook::Back);
+  EXPECT_EQ(Text("edKKMName"), "Касса 3");
+  EXPECT_EQ(Text("lblFnsKkmId"), "РНМ: Нет данных");
+  EXPECT_EQ(Text("lblKKMShiftNumber"), "Смена №: Нет данных");
+  EXPECT_FALSE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
+
+  Open(0);
+  EXPECT_TRUE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
+  EXPECT_EQ(host.shown_registers, (std::vector<std::string>{"100103", "100101"}));
+  EXPECT_EQ(Text("edKKMId"), "100101");
+  EXPECT_EQ(Text("edKKMToken"), "");  // the service never sends a token back
+  EXPECT_EQ(Text("edKKMName"), "Касса №1 (торговый зал)");
+  EXPECT_TRUE(Find<QCheckBox>("cbUseSoftwareVPN")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("cbAutoWithdraw")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>("cbVatCertIsPrintable")->isChecked());
+  EXPECT_EQ(Text("edVATSeries"), "60001");
+  EXPECT_EQ(Text("edVATNumber"), "0012345");
+  EXPECT_EQ(Text("edKKMVendorId"), "KTC00101498230000");
+  EXPECT_EQ(Text("edKKMManufactureYear"), "2024");
+  EXPECT_EQ(Text("lblKKMShiftNumber"), "Смена № 1");
+  EXPECT_EQ(Text("lblKKMCashSum"), "Наличные: 0.00");
+  EXPECT_EQ(Text("lblFnsKkmId"), "РНМ: 010100012345");
+  EXPECT_EQ(Text("edPosTitle"), "Магазин \"Аружан\"");
+  EXPECT_EQ(Text("edOrgAddress"), "г. Алматы, пр. Достык, 91");
+  EXPECT_EQ(Text("edOrgID"), "180440012345");
+  auto* sums = Find<QListWidget>("lbNonNullableSums");
+  ASSERT_EQ(sums->count(), 4);
+  EXPECT_EQ(sums->item(3)->text(), "Возврат продажи: 0.00");
+  EXPECT_EQ(Find<QListWidget>("lbNonNullableSumsShiftStart")->count(), 4);
+  // Until the printer list is loaded the register's own printer is shown.
+  EXPECT_EQ(Printers()->currentIndex(), -1);
+  EXPECT_EQ(Printers()->placeholderText(), "Принтер чеков (Bluetooth)");
+  ExpectIconButtonsNamed();
 }
 
-TEST(KKMPage, EnteringThePageReturnsToTheListAndLoadsItOnlyWhenEmpty) {
-  testing::TRecordingPageHost host;
-  TKKMPage page(host);
-  int refreshes = 0;
-  page.onRefreshKKMList = [&] { ++refreshes; };
-  page.tcKKM()->setCurrentWidget(page.tabKKMDetails());
-  page.PageEntered();
-  EXPECT_EQ(page.tcKKM()->currentWidget(), page.tabKKMList());
-  EXPECT_EQ(refreshes, 1);
-  page.lbKKMList()->addItem("Касса 1");
-  page.PageEntered();
-  EXPECT_EQ(refreshes, 1);
+TEST_F(KKMPage, EverySubPageFitsThePhoneWideWindow) {
+  ui::ApplyAppearance(*qApp);
+  page->resize(330, 587);
+  auto* editor = Find<QScrollArea>("vsbKKMEditor");
+  for (QWidget* sub_page : {page->tabKKMList(), page->tabSelectOFD(), page->tabKKMDetails()}) {
+    page->tcKKM()->setCurrentWidget(sub_page);
+    QApplication::processEvents();
+    EXPECT_LE(sub_page->minimumSizeHint().width(), 330) << sub_page->objectName().toStdString();
+  }
+  // The editor scrolls only up and down: its content fits beside the scroll bar.
+  EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
+  EXPECT_LE(editor->widget()->minimumSizeHint().width(), editor->viewport()->width());
+  EXPECT_EQ(editor->widget()->width(), editor->viewport()->width());
+}
+
+TEST_F(KKMPage, TheSearchBoxFiltersRowsByTextAndDetailAndHoldsAcrossARefresh) {
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  QLineEdit* search = page->KKMSearchList()->SearchBox();
+  const auto shown = [&] {
+    QStringList rows;
+    for (int i = 0; i < List()->count(); ++i)
+      if (!List()->item(i)->isHidden()) rows << List()->item(i)->text();
+    return rows;
+  };
+  search->setText("КАФЕ");
+  EXPECT_EQ(shown(), QStringList{"Касса №2 (кафе)"});
+  page->btnRefreshKKMListClick(search);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(shown(), QStringList{"Касса №2 (кафе)"});
+  search->setText("010100012345");  // the registration number in the detail line
+  EXPECT_EQ(shown(), QStringList{"Касса №1 (торговый зал)"});
+  search->clear();
+  EXPECT_EQ(shown().size(), 3);
+}
+
+TEST_F(KKMPage, ANewRegisterIsAddedUnderAnOperatorWithAPrinterThenDeleted) {
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+
+  page->btnCreateKKMClick();
+  EXPECT_EQ(SubPage(), page->tabSelectOFD());
+  ASSERT_TRUE(Settle());  // entering the sub-page loads the operators
+  auto* ofds = Find<QComboBox>("cbOFDList");
+  auto* vendor = Find<TExpander>("expGetVendorId");
+  auto* add = Find<TExpander>("expAddKKM");
+  ASSERT_EQ(ofds->count(), 2);
+  EXPECT_EQ(ofds->itemText(0), "АО \"Казахтелеком\"");
+  EXPECT_EQ(ofds->currentIndex(), -1);
+  EXPECT_FALSE(vendor->isEnabled());
+  EXPECT_FALSE(add->isEnabled());
+  ofds->setCurrentIndex(0);
+  EXPECT_TRUE(vendor->isEnabled());
+  EXPECT_TRUE(add->isEnabled());
+
+  // Opening the expander asks for a factory number once.
+  vendor->SetExpanded(true);
+  ASSERT_TRUE(Settle());
+  const QString number = Text("edNewKKMVendorId");
+  ASSERT_TRUE(number.startsWith("KTC00")) << number.toStdString();
+  EXPECT_EQ(Text("edNewKKMManufactureYear"), "2026");  // the service's clock
+  vendor->SetExpanded(false);
+  vendor->SetExpanded(true);
+  EXPECT_FALSE(host.wait_shown);  // nothing was sent
+  EXPECT_EQ(Text("edNewKKMVendorId"), number);
+  page->btnKKMVendorIdCopyClick();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), number);
+
+  add->SetExpanded(true);
+  page->btnAddKKMClick();
+  EXPECT_EQ(SubPage(), page->tabKKMDetails());
+  EXPECT_TRUE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
+  EXPECT_EQ(Text("edKKMId"), "");
+  EXPECT_EQ(Text("lblKKMShiftNumber"), "");
+  Type("edKKMName", "Касса новая");
+  page->SpeedButton2Click();
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(Printers()->count(), 3);
+  EXPECT_EQ(Printers()->itemText(0), "");
+  ChoosePrinter(2);
+  page->btnSaveKKMClick();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Saved successfully."});
+
+  // The refresh after the save returns to the new register with the service's data.
+  const Json stored = SimRegister("Касса новая");
+  ASSERT_TRUE(stored.is_object());
+  EXPECT_EQ(stored["ofd_uid"], "3f6c1a52-8d1e-4b7a-9c2f-0a11b5e7d001");
+  EXPECT_EQ(stored["printer"]["id"], 2);
+  ASSERT_EQ(List()->count(), 4);
+  ASSERT_NE(page->SelectedKKMRow(), nullptr);
+  EXPECT_EQ(page->SelectedKKMRow()->text(), "Касса новая");
+  EXPECT_EQ(SubPage(), page->tabKKMDetails());
+  EXPECT_EQ(Text("edKKMId").toStdString(), std::to_string(stored["ofd_id"].get<int64_t>()));
+  EXPECT_EQ(Text("edKKMVendorId").toStdString(), stored["vendor_id"].get<std::string>());
+  EXPECT_EQ(Printers()->currentText(), "Системный принтер");
+
+  // Deleting asks first; No sends nothing.
+  host.confirm = false;
+  page->btnDeleteKKMClick();
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Удалить выбранную кассу (Касса новая)?"});
+  EXPECT_FALSE(host.wait_shown);
+  host.confirm = true;
+  page->btnDeleteKKMClick();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TakeMessages(),
+            (std::vector<std::string>{"Удалить выбранную кассу (Касса новая)?", "Касса удалена."}));
+  EXPECT_EQ(List()->count(), 3);
+  EXPECT_EQ(RowOf("Касса новая"), -1);
+  EXPECT_EQ(page->SelectedKKMRow(), nullptr);
+  EXPECT_FALSE(SimRegister("Касса новая").is_object());
+}
+
+TEST_F(KKMPage, SavingARegisterKeepsItsPrinterUnlessTheUserPicksAnother) {
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  Open(0);
+  Type("edKKMName", "Касса №1 (зал)");
+  page->btnSaveKKMClick();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Saved successfully."});
+  Json stored = SimRegister("Касса №1 (зал)");
+  ASSERT_TRUE(stored.is_object());
+  EXPECT_EQ(stored["printer"]["name"], "Принтер чеков (Bluetooth)");
+  EXPECT_EQ(page->SelectedKKMRow(), List()->item(0));  // back on the saved register
+  EXPECT_EQ(Text("edKKMName"), "Касса №1 (зал)");
+
+  // The loaded list selects the register's printer; the empty row picked on
+  // purpose unbinds it.
+  page->SpeedButton2Click();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Printers()->currentText(), "Принтер чеков (Bluetooth)");
+  ChoosePrinter(0);
+  page->btnSaveKKMClick();
+  ASSERT_TRUE(Settle());
+  stored = SimRegister("Касса №1 (зал)");
+  EXPECT_EQ(stored["printer"]["id"], 0);
+  EXPECT_EQ(stored["printer"]["name"], "");
+  EXPECT_EQ(Printers()->currentIndex(), 0);
+}
+
+TEST_F(KKMPage, SavingWithoutARegisterOrAnOperatorIsRefusedWithoutACall) {
+  UseScripted();
+  page->btnSaveKKMClick();
+  EXPECT_EQ(TakeMessages(),
+            std::vector<std::string>{
+                "Касса не сохранена: выберите кассу в списке или ОФД для новой кассы."});
+  EXPECT_FALSE(host.wait_shown);
+  EXPECT_EQ(scripted.Hits("/SaveKKM"), 0);
+}
+
+// What the page shows, to compare before and after a failed call.
+struct TKKMPageState {
+  std::vector<std::string> rows;
+  int selected;
+  std::string id, name, vendor_id, ofds, printers;
+  bool operator==(const TKKMPageState&) const = default;
+};
+
+TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
+  scripted.Answer(
+      "/GetKKMList", 200,
+      R"({"response_code":0,"response_data":[)"
+      R"({"id":1,"ofd_id":7,"local_name":"Касса 7","reg_info":{"kkm":{"fns_kkm_id":"R7"}}},)"
+      R"({"id":2,"ofd_id":8,"local_name":"Касса 8"}]})");
+  scripted.Answer("/GetOFDList", 200,
+                  R"({"response_code":0,"response_data":[{"uid":"u1","name":"ОФД"}]})");
+  scripted.Answer("/GetPrinterList", 200,
+                  R"({"response_code":0,"response_data":[{"id":1,"name":"P1","type":3}]})");
+  UseScripted();
+  page->PageEntered();
+  page->RefreshOFDList();
+  page->SpeedButton2Click();
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(List()->count(), 2);
+  Find<QComboBox>("cbOFDList")->setCurrentIndex(0);
+  Open(0);
+  ASSERT_TRUE(TakeMessages().empty());
+
+  const auto state = [&] {
+    TKKMPageState s;
+    for (int i = 0; i < List()->count(); ++i)
+      s.rows.push_back(List()->item(i)->text().toStdString() + "|" +
+                       TSearchList::Detail(List()->item(i)).toStdString() + "|" +
+                       page->RegisterOf(List()->item(i))->AsJSON());
+    s.selected = List()->row(page->SelectedKKMRow());
+    s.id = Text("edKKMId").toStdString();
+    s.name = Text("edKKMName").toStdString();
+    s.vendor_id = Text("edNewKKMVendorId").toStdString();
+    auto* ofds = Find<QComboBox>("cbOFDList");
+    s.ofds = std::to_string(ofds->count()) + "/" + std::to_string(ofds->currentIndex());
+    s.printers =
+        std::to_string(Printers()->count()) + "/" + std::to_string(Printers()->currentIndex());
+    return s;
+  };
+  const TKKMPageState before = state();
+
+  const std::string refused = R"({"response_code":5,"response_data":"invalid_access_code"})";
+  const std::string not_found = R"({"response_code":3,"response_data":"method_not_found"})";
+  const std::string save_error = R"({"response_code":7,"response_data":"kkm_save_error"})";
+  struct Case {
+    TAnswered call;
+    std::string message;  // a message that starts so when `prefix`
+    bool prefix = false;
+  };
+  const auto refresh = [&] { page->btnRefreshKKMListClick(nullptr); };
+  const auto ofd_list = [&] { page->RefreshOFDList(); };
+  const auto vendor = [&] { page->btnGetVendorIdClick(); };
+  const auto printers = [&] { page->SpeedButton2Click(); };
+  const auto save = [&] { page->btnSaveKKMClick(); };
+  const auto remove = [&] { page->btnDeleteKKMClick(); };
+  const std::string question = "Удалить выбранную кассу (Касса 7)?\n";
+  const Case cases[] = {
+      {{"list, nobody listening", refresh, "/GetKKMList", TFrom::Nobody, 0, ""},
+       "Ошибка [0] \r\n",
+       true},
+      {{"list, 403", refresh, "/GetKKMList", TFrom::Scripted, 403, refused},
+       "Ошибка [403] \r\ninvalid_access_code"},
+      {{"list, 404", refresh, "/GetKKMList", TFrom::Scripted, 404, not_found},
+       "Ошибка [404] \r\nNot Found"},
+      {{"list, 200 with a refusal instead of a list", refresh, "/GetKKMList", TFrom::Scripted, 200,
+        refused},
+       "Ошибка: ответ сервиса не удалось обработать\r\n\"response_data\" of /GetKKMList is not a "
+       "list but string"},
+      {{"operators, nobody listening", ofd_list, "/GetOFDList", TFrom::Nobody, 0, ""},
+       "Ошибка [0] \r\n",
+       true},
+      {{"operators, 404", ofd_list, "/GetOFDList", TFrom::Scripted, 404, not_found},
+       "Ошибка [404] \r\nNot Found"},
+      {{"factory number, 403", vendor, "/GetVendorId", TFrom::Scripted, 403, refused},
+       "Ошибка [403] \r\ninvalid_access_code"},
+      {{"printers, 200 with code 5", printers, "/GetPrinterList", TFrom::Scripted, 200, refused},
+       "Response code: 5\r\nResponse text: invalid_access_code"},
+      {{"printers, nobody listening", printers, "/GetPrinterList", TFrom::Nobody, 0, ""},
+       "Response code: 0\r\nResponse text: "},
+      {{"save, 200 with code 7", save, "/SaveKKM", TFrom::Scripted, 200, save_error},
+       "Response code: 7\r\nResponse text: kkm_save_error"},
+      {{"save, 403", save, "/SaveKKM", TFrom::Scripted, 403, refused},
+       "Response code: 5\r\nResponse text: invalid_access_code"},
+      {{"save, 404", save, "/SaveKKM", TFrom::Scripted, 404, not_found},
+       "Response code: 3\r\nResponse text: method_not_found"},
+      {{"save, nobody listening", save, "/SaveKKM", TFrom::Nobody, 0, ""},
+       "Response code: 0\r\nResponse text: "},
+      {{"delete, 200 with code 10", remove, "/DeleteKKM", TFrom::Scripted, 200,
+        R"({"response_code":10,"response_data":"kkm_delete_error"})"},
+       question + "Response code: 10\r\nResponse text: kkm_delete_error"},
+      {{"delete, nobody listening", remove, "/DeleteKKM", TFrom::Nobody, 0, ""},
+       question + "Response code: 0\r\nResponse text: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call.what);
+    page->tcKKM()->setCurrentWidget(page->tabKKMList());
+    const int list_calls = scripted.Hits("/GetKKMList");
+    std::string shown;
+    for (const std::string& m : RunAnswered(c.call)) shown += (shown.empty() ? "" : "\n") + m;
+    if (c.prefix)
+      EXPECT_EQ(shown.substr(0, c.message.size()), c.message) << shown;
+    else
+      EXPECT_EQ(shown, c.message);
+    EXPECT_TRUE(state() == before);
+    if (std::string(c.call.path) == "/GetKKMList") {
+      // The selected register opens again after the failure text.
+      EXPECT_EQ(SubPage(), page->tabKKMDetails());
+    } else {
+      EXPECT_EQ(scripted.Hits("/GetKKMList"), list_calls);  // nothing was refreshed
+    }
+  }
 }
 
 }  // namespace
-}  // namespace fiscora
+}  // namespace fiscora::testing

@@ -70,6 +70,10 @@ class TRecordingHost : public IServiceCallHost, public IMessageService {
     events.push_back("information: " + text);
     if (on_close) on_close();
   }
+  void ShowConfirmation(const std::string& text, std::function<void(bool)> on_close) override {
+    events.push_back("confirmation: " + text);
+    if (on_close) on_close(true);
+  }
   bool RunUntilEvents(size_t count) {
     return ui.RunUntil([&] { return events.size() >= count; });
   }
@@ -135,6 +139,26 @@ TEST(CallFrame, FailuresEndWithTheOverlayHiddenThenTheMessageThenTheFollowUp) {
     EXPECT_EQ(host.events,
               (std::vector<std::string>{"show wait", "hide wait", c.message, "after"}));
   }
+}
+
+TEST(CallFrame, EveryAnswerIsHandedOverBeforeItIsReadEvenARefusal) {
+  TRecordingHost host;
+  TCallReactions reactions = Recording(host);
+  reactions.on_answer = [&host](const TCallOutcome& o) {
+    host.events.push_back("answer: " + std::to_string(o.response.status_code) + " " +
+                          o.response.response_body);
+  };
+  TExchange exchange = [](Json&, TCustomHTTPResponse& r) {
+    r.status_code = 200;
+    r.response_body = R"({"response_code":58,"response_data":"not_enough_cash"})";
+  };
+  StartServiceCall(host, endpoints::TradeOperation, Json{{"pin", "1"}}, reactions, exchange);
+  ASSERT_TRUE(host.RunUntilEvents(5));
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{
+                "show wait", "hide wait",
+                R"(answer: 200 {"response_code":58,"response_data":"not_enough_cash"})",
+                "message: Response code: 58\r\nResponse text: not_enough_cash", "after"}));
 }
 
 TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {

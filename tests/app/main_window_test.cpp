@@ -17,6 +17,8 @@
 #include "admin/reports_page.h"
 #include "app/settings_page.h"
 #include "lang/translate.h"
+#include "support/accessibility.h"
+#include "support/scripted_service.h"
 #include "ticket/ticket_page.h"
 #include "widgets/ui_text.h"
 #include "window_fixture.h"
@@ -26,6 +28,22 @@ namespace {
 
 class MainWindow : public WindowTest {
  protected:
+  // The pages that load lists on entry talk to a scripted service with no rows.
+  void UseService() {
+    ASSERT_TRUE(service.started());
+    service.Answer("/GetKKMList", 200, kEmptyList);
+    service.Answer("/GetOperatorList", 200, kEmptyList);
+    service.Answer("/GetOFDList", 200, kEmptyList);
+    Find<QLineEdit>("edFiscoraPort")->setText(QString::number(service.port()));
+  }
+  // Waits until `path` was called `hits` times in all and its call has ended.
+  bool Called(const char* path, int hits) {
+    return WaitFor(
+        [&] { return service.Hits(path) == hits && !window->WaitLayout()->isVisible(); });
+  }
+  static constexpr const char* kEmptyList = R"({"response_code":0,"response_data":[]})";
+  TScriptedService service;
+
   void ClickMenuRow(int row) {
     auto* menu = Find<QListWidget>("lbMainMenu");
     QRect r = menu->visualItemRect(menu->item(row));
@@ -89,37 +107,41 @@ TEST_F(MainWindow, MenuHasTheFivePageTitlesThenTheClosingRow) {
 }
 
 TEST_F(MainWindow, MenuRowsOpenPagesAndRefreshOnlyEmptyLists) {
-  int kkm_refreshes = 0, operator_refreshes = 0;
-  KKM()->onRefreshKKMList = [&] { ++kkm_refreshes; };
-  Operators()->onRefreshOperatorList = [&] { ++operator_refreshes; };
-
+  UseService();
   ClickHeaderButton();
   ASSERT_TRUE(WaitFor([&] { return MenuShown() && Find("mvMainMenu")->x() == 0; }));
   EXPECT_EQ(Find("mvMainMenu")->width(), 300);
   ClickMenuRow(1);
   EXPECT_EQ(window->tcMain()->currentWidget(), KKM());
   EXPECT_EQ(HeaderText(), QString("Кассы"));
-  EXPECT_EQ(kkm_refreshes, 1);
+  ASSERT_TRUE(Called("/GetKKMList", 1));
   EXPECT_TRUE(WaitFor([&] { return !MenuShown(); }));
 
   // Choosing the page shown already runs its page change again: still empty, so
-  // the list is loaded again.
+  // the list is loaded again (a first load that failed can be repeated).
   Choose(1);
-  EXPECT_EQ(kkm_refreshes, 2);
+  ASSERT_TRUE(Called("/GetKKMList", 2));
   // Once the list has rows, entering the page again does not reload it.
-  KKM()->lbKKMList()->addItem("Касса 1");
+  service.Answer("/GetKKMList", 200,
+                 R"({"response_code":0,"response_data":[{"ofd_id":7,"local_name":"Касса 1"}]})");
+  Choose(1);
+  ASSERT_TRUE(Called("/GetKKMList", 3));
+  ASSERT_EQ(KKM()->lbKKMList()->count(), 1);
   Choose(0);
   EXPECT_EQ(HeaderText(), QString("Настройки кассового ядра"));
   Choose(1);
   Choose(1);
-  EXPECT_EQ(kkm_refreshes, 2);
+  EXPECT_EQ(service.Hits("/GetKKMList"), 3);
   Choose(2);
   EXPECT_EQ(HeaderText(), QString("Кассиры"));
-  EXPECT_EQ(operator_refreshes, 1);
+  EXPECT_TRUE(Called("/GetOperatorList", 1));
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(MainWindow, ChoosingTheShownPageReturnsItToItsList) {
+  UseService();
   Choose(1);
+  ASSERT_TRUE(Called("/GetKKMList", 1));
   window->OpenSubPage(KKM()->tcKKM(), KKM()->tabKKMDetails());
   ASSERT_EQ(HeaderText(), QString("Данные о кассе"));
   Choose(1);
@@ -128,9 +150,9 @@ TEST_F(MainWindow, ChoosingTheShownPageReturnsItToItsList) {
 }
 
 TEST_F(MainWindow, RegisterSubPagesGoBackWithAReversedSlideThenTheButtonOpensTheMenu) {
-  int ofd_refreshes = 0;
-  KKM()->onRefreshOFDList = [&] { ++ofd_refreshes; };
+  UseService();
   window->tcMain()->setCurrentWidget(KKM());
+  ASSERT_TRUE(Called("/GetKKMList", 1));
 
   window->OpenSubPage(KKM()->tcKKM(), KKM()->tabKKMDetails());
   EXPECT_EQ(KKM()->tcKKM()->currentWidget(), KKM()->tabKKMDetails());
@@ -138,7 +160,7 @@ TEST_F(MainWindow, RegisterSubPagesGoBackWithAReversedSlideThenTheButtonOpensThe
   EXPECT_EQ(Look(), "priortoolbutton");
   ASSERT_NE(SlideCover(KKM()->tcKKM()), nullptr);
   EXPECT_FALSE(SlideCover(KKM()->tcKKM())->property("reversed").toBool());
-  EXPECT_EQ(ofd_refreshes, 0);
+  EXPECT_EQ(service.Hits("/GetOFDList"), 0);
 
   ClickHeaderButton();
   EXPECT_EQ(KKM()->tcKKM()->currentWidget(), KKM()->tabKKMList());
@@ -157,11 +179,13 @@ TEST_F(MainWindow, RegisterSubPagesGoBackWithAReversedSlideThenTheButtonOpensThe
   window->HideMainMenu();
   window->OpenSubPage(KKM()->tcKKM(), KKM()->tabSelectOFD());
   EXPECT_EQ(HeaderText(), QString("Добавление кассы"));
-  EXPECT_EQ(ofd_refreshes, 1);
+  EXPECT_TRUE(Called("/GetOFDList", 1));
 }
 
 TEST_F(MainWindow, OperatorEditorKeepsTheHeaderAndTheButtonReturnsToTheList) {
+  UseService();
   window->tcMain()->setCurrentWidget(Operators());
+  ASSERT_TRUE(Called("/GetOperatorList", 1));
   window->OpenSubPage(Operators()->tcOperators(), Operators()->tabOperatorDetails());
   EXPECT_EQ(HeaderText(), QString("Кассиры"));
   EXPECT_EQ(Look(), "priortoolbutton");
@@ -288,17 +312,7 @@ TEST_F(MainWindow, EveryNamedRuleOfTheStyleSheetHasItsWidget) {
 
 TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
   ClickHeaderButton();  // the side menu's controls too
-  QStringList unnamed;
-  for (QWidget* control : window->findChildren<QWidget*>()) {
-    const bool is_control = qobject_cast<QAbstractButton*>(control) != nullptr ||
-                            qobject_cast<QLineEdit*>(control) != nullptr ||
-                            qobject_cast<QComboBox*>(control) != nullptr ||
-                            qobject_cast<QListWidget*>(control) != nullptr;
-    if (!is_control) continue;
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-    if (accessible == nullptr || accessible->text(QAccessible::Name).trimmed().isEmpty())
-      unnamed << control->objectName();
-  }
+  const QStringList unnamed = UnnamedControls(window.get());
   EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 
@@ -309,7 +323,9 @@ TEST_F(MainWindow, AShownRegisterFillsTheRegisterIdOfTheTicketAndReportPages) {
 }
 
 TEST_F(MainWindow, ALanguageChangeReachesTheHeaderTheMenuAndEveryPage) {
+  UseService();
   Choose(1);
+  ASSERT_TRUE(Called("/GetKKMList", 1));
   window->OpenSubPage(KKM()->tcKKM(), KKM()->tabKKMDetails());
   ApplyLanguagePairs({{"Fiscora: Конфигуратор", "Fiscora: Конфигуратор (KZ)"},
                       {"Данные о кассе", "Касса деректері"},

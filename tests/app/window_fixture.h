@@ -28,12 +28,14 @@ struct TShownMessage {
   std::string text;
   bool overlay_visible;  // was the wait overlay still up when the message appeared?
   bool information;
+  bool question = false;
 };
 
 class TRecordingMessages : public IMessageService {
  public:
   QWidget* overlay = nullptr;
   std::vector<TShownMessage> shown;
+  bool confirm = true;  // the answer to every confirmation
 
   void ShowMessage(const std::string& text) override {
     shown.push_back({text, overlay != nullptr && overlay->isVisible(), false});
@@ -41,6 +43,10 @@ class TRecordingMessages : public IMessageService {
   void ShowInformation(const std::string& text, std::function<void()> on_close) override {
     shown.push_back({text, overlay != nullptr && overlay->isVisible(), true});
     if (on_close) on_close();
+  }
+  void ShowConfirmation(const std::string& text, std::function<void(bool)> on_close) override {
+    shown.push_back({text, overlay != nullptr && overlay->isVisible(), false, true});
+    if (on_close) on_close(confirm);
   }
 };
 

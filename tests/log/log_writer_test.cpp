@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/test_folder.h"
+
 namespace fs = std::filesystem;
 using namespace fiscora;
 
@@ -45,10 +47,7 @@ std::string ReadBytes(const fs::path& p) {
 class LogWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("fiscora_log_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
+    base_ = test::FreshTestFolder("fiscora_log");
     SetDataFolderForTesting(base_.string());
     SetClock(LocalMoment(2026, 1, 5, 9, 3, 7, 45));
     UseDailyDefaultLogFile();

@@ -29,8 +29,10 @@ class TRecordingPageHost : public IPageHost, public IMessageService {
   std::vector<std::string> header_titles;
   std::vector<THeaderButtonLook> looks;
   std::vector<std::string> shown_registers;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;  // every text shown, questions included
+  bool confirm = true;                // the answer to every confirmation
   bool wait_shown = false;
+  TfrmDocumentImage* viewer = nullptr;  // the window documents are drawn into
 
   TConnectionSettings ConnectionSettings() const override { return settings; }
   std::string AccessPin() const override { return pin; }
@@ -47,12 +49,16 @@ class TRecordingPageHost : public IPageHost, public IMessageService {
     SlideToPage(stack, stack->indexOf(sub_page), false, 0);
   }
   void RegisterShown(const std::string& ofd_id) override { shown_registers.push_back(ofd_id); }
-  TfrmDocumentImage* DocumentViewer() const override { return nullptr; }
+  TfrmDocumentImage* DocumentViewer() const override { return viewer; }
 
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void ShowInformation(const std::string& text, std::function<void()> on_close) override {
     messages.push_back(text);
     if (on_close) on_close();
+  }
+  void ShowConfirmation(const std::string& text, std::function<void(bool)> on_close) override {
+    messages.push_back(text);
+    if (on_close) on_close(confirm);
   }
 
  private:

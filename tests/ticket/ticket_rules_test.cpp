@@ -2,8 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "model/json_mapping.h"
+#include "model/json_text.h"
+#include "support/scoped_time_zone.h"
+#include "support/test_folder.h"
+
 namespace fiscora {
 namespace {
+
+using proto::common::TPaymentTypeEnum;
+using proto::ticket::TItemTypeEnum;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 TEST(KeyboardScroll, OnlyItemEntryAndPaymentFieldsMoveThePage) {
   for (const char* name : {"edItemName", "edPrice", "edQuantity", "edSum", "edExciseStamp"})
@@ -12,6 +32,438 @@ TEST(KeyboardScroll, OnlyItemEntryAndPaymentFieldsMoveThePage) {
     EXPECT_EQ(KeyboardScrollTargetFor(name), kTotalsBlockName) << name;
   for (const char* name : {"edMobile", "edTicketPin", "edFiscoraHost", ""})
     EXPECT_EQ(KeyboardScrollTargetFor(name), "") << name;
+}
+
+TEST(TypedNumbers, CorrectFloatValueKeepsOnePointAndTheValueTyped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12,5", "12.5"}, {"1.2.3", "1.23"}, {"12.5.", "12.5"}, {"1,2,3", "1.23"},
+      {".5", "0.5"},    {",5", "0.5"},     {"..5", "0.5"},    {".", "0."},
+      {"", ""},         {"100", "100"},    {"0.25", "0.25"},
+  };
+  for (auto [typed, shown] : cases) EXPECT_EQ(CorrectFloatValue(typed), shown) << typed;
+}
+
+TEST(TypedNumbers, FiguresAndTotalsRoundHalfAwayFromZero) {
+  struct Case {
+    double value;
+    const char* figure;  // "0.##"
+    const char* total;   // "0.00"
+  };
+  const Case cases[] = {
+      {3.333 * 3, "10", "10.00"},
+      {0.125, "0.13", "0.13"},
+      {1.005, "1.01", "1.01"},
+      {2.675, "2.68", "2.68"},
+      {0.1 + 0.2, "0.3", "0.30"},
+      {2.5, "2.5", "2.50"},
+      {100, "100", "100.00"},
+      {0, "0", "0.00"},
+      {-0.004, "0", "0.00"},
+      {-1.005, "-1.01", "-1.01"},
+      {99.995, "100", "100.00"},
+      {0.0049, "0", "0.00"},
+      {1e-20, "0", "0.00"},
+      {1234567.891, "1234567.89", "1234567.89"},
+      {1e15, "1000000000000000", "1000000000000000.00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatItemFigure(c.value), c.figure) << c.value;
+    EXPECT_EQ(FormatTotal(c.value), c.total) << c.value;
+  }
+}
+
+TEST(TypedNumbers, TheSumFollowsPriceTimesQuantityOrEmpties) {
+  EXPECT_EQ(ItemSumText("3.333", "3"), "10");
+  EXPECT_EQ(ItemSumText("0.125", "1"), "0.13");
+  EXPECT_EQ(ItemSumText("12.5", "2"), "25");
+  EXPECT_EQ(ItemSumText("", "1"), "");
+  EXPECT_EQ(ItemSumText("5", ""), "");
+}
+
+TItemEntry Goods(const char* name, const char* price, const char* quantity, const char* sum) {
+  TItemEntry e;
+  e.item_type = int(TItemKind::Goods);
+  e.name = name;
+  e.price = price;
+  e.quantity = quantity;
+  e.sum = sum;
+  return e;
+}
+
+TItemEntry Modifier(TItemKind kind, const char* name, const char* sum) {
+  TItemEntry e;
+  e.item_type = int(kind);
+  e.name = name;
+  e.sum = sum;
+  e.price = "1";  // neither price nor quantity belongs to a discount or markup
+  return e;
+}
+
+TEST(ItemRows, AGoodsPositionKeepsEveryFieldInItsTag) {
+  TItemEntry e = Goods("Молоко Петропавловское, л", "450.5", "1.5", "675.75");
+  e.section_code = "2";
+  e.excise_stamp = "0104600439931256";
+  e.physical_label = "PL";
+  e.product_id = "PID";
+  e.barcode = "4600439931256";
+  e.measure_unit_code = "112";
+  const TItemRowResult made = MakeItemRow(e);
+  ASSERT_TRUE(made.row.has_value()) << made.message;
+  EXPECT_EQ(made.row->text, "Молоко Петропавловское, л");
+  EXPECT_EQ(made.row->detail, "1.5 x 450.5");
+  EXPECT_EQ(made.row->tag,
+            R"({"type":1,"commodity":{"name":"\u041c\u043e\u043b\u043e\u043a\u043e )"
+            R"(\u041f\u0435\u0442\u0440\u043e\u043f\u0430\u0432\u043b\u043e\u0432\u0441)"
+            R"(\u043a\u043e\u0435, \u043b","section_code":"2","quantity":1.5,"price":450.5,)"
+            R"("sum":675.75,"taxes":[],"excise_stamp":"0104600439931256","physical_label":"PL",)"
+            R"("product_id":"PID","barcode":"4600439931256","measure_unit_code":"112",)"
+            R"("auxiliary":[]},"markup":{"name":"","sum":0,"taxes":[],"auxiliary":[]},)"
+            R"("discount":{"name":"","sum":0,"taxes":[],"auxiliary":[]}})");
+}
+
+TEST(ItemRows, ADiscountOrMarkupKeepsOnlyItsNameAndSum) {
+  const TItemRowResult discount = MakeItemRow(Modifier(TItemKind::Discount, "Скидка", "50.5"));
+  ASSERT_TRUE(discount.row.has_value());
+  EXPECT_EQ(discount.row->detail, "50.5");
+  const TSimpleItem d = ItemOfTag(discount.row->tag);
+  EXPECT_EQ(d.type, TItemTypeEnum::ITEM_TYPE_DISCOUNT);
+  EXPECT_EQ(d.discount.name, "Скидка");
+  EXPECT_EQ(d.discount.sum, 50.5);
+  EXPECT_EQ(d.commodity.price, 0);
+  EXPECT_EQ(d.markup.sum, 0);
+
+  const TItemRowResult markup = MakeItemRow(Modifier(TItemKind::Markup, "Доставка", "200"));
+  ASSERT_TRUE(markup.row.has_value());
+  EXPECT_EQ(markup.row->detail, "200");
+  const TSimpleItem m = ItemOfTag(markup.row->tag);
+  EXPECT_EQ(m.type, TItemTypeEnum::ITEM_TYPE_MARKUP);
+  EXPECT_EQ(m.markup.sum, 200);
+  EXPECT_EQ(m.discount.sum, 0);
+}
+
+TEST(ItemRows, ANumberThatDoesNotConvertAddsNothingAndNamesItsField) {
+  struct Case {
+    TItemEntry entry;
+    const char* field;
+  };
+  const Case cases[] = {
+      {Goods("Батон, шт", "", "1", ""), "\"Цена\""},
+      {Goods("Батон, шт", "180", "", ""), "\"Кол-во\""},
+      {Goods("Батон, шт", "180", "2", ""), "\"Сумма\""},
+      {Modifier(TItemKind::Discount, "Скидка", ""), "\"Сумма\""},
+      {Modifier(TItemKind::Markup, "Наценка", "."), "\"Сумма\""},
+  };
+  for (const Case& c : cases) {
+    const TItemRowResult made = MakeItemRow(c.entry);
+    EXPECT_FALSE(made.row.has_value());
+    EXPECT_EQ(made.message.rfind("Позиция не добавлена.\r\n", 0), 0u) << made.message;
+    EXPECT_NE(made.message.find(c.field), std::string::npos) << made.message;
+  }
+}
+
+std::string Tag(const TItemEntry& e) {
+  return MakeItemRow(e).row.value().tag;
+}
+
+TEST(Totals, AreRecomputedFromTheTagsAndNeverGoBelowZero) {
+  const std::string goods = Tag(Goods("Pepsi 1 л", "450", "2", "900"));
+  const std::string more_goods = Tag(Goods("Батон, шт", "180.25", "1", "180.25"));
+  const std::string discount = Tag(Modifier(TItemKind::Discount, "Скидка", "100"));
+  const std::string markup = Tag(Modifier(TItemKind::Markup, "Наценка", "30.5"));
+  const std::string no_type;                  // an empty tag reads as a position of no type
+  const TWholeTicketModifier none{0, "500"};  // chosen "none": its text does not count
+
+  struct Case {
+    const char* label;
+    std::vector<std::string> tags;
+    TWholeTicketModifier markup;
+    TWholeTicketModifier discount;
+    TTicketTotals expected;
+  };
+  const Case cases[] = {
+      {"empty ticket", {}, none, none, {0, 0, 0, 0}},
+      {"goods", {goods, more_goods}, none, none, {1080.25, 0, 0, 1080.25}},
+      {"goods, discount and markup positions",
+       {goods, discount, markup, more_goods},
+       none,
+       none,
+       {1080.25, 100, 30.5, 1010.75}},
+      {"whole-ticket discount and markup", {goods}, {1, "50"}, {1, "100.5"}, {900, 0, 0, 849.5}},
+      {"chosen but empty or not a number", {goods}, {1, ""}, {1, "."}, {900, 0, 0, 900}},
+      {"only discount and markup positions", {discount, markup}, none, none, {0, 100, 30.5, 0}},
+      {"only markup positions", {markup}, none, none, {0, 0, 30.5, 30.5}},
+      {"discount larger than the ticket", {goods}, none, {1, "1000"}, {900, 0, 0, 0}},
+      {"a position of no type adds nothing", {goods, no_type}, none, none, {900, 0, 0, 900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const TTicketTotals t = CalcTotals(c.tags, c.markup, c.discount);
+    EXPECT_DOUBLE_EQ(t.goods_total, c.expected.goods_total);
+    EXPECT_DOUBLE_EQ(t.discount_positions, c.expected.discount_positions);
+    EXPECT_DOUBLE_EQ(t.markup_positions, c.expected.markup_positions);
+    EXPECT_DOUBLE_EQ(t.sum_to_pay, c.expected.sum_to_pay);
+  }
+}
+
+TEST(Totals, NegativeGoodsAreRaisedToZeroBeforeDiscountsAndMarkups) {
+  TSimpleItem returned;
+  returned.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
+  returned.commodity.sum = -300;
+  const std::string markup = Tag(Modifier(TItemKind::Markup, "Наценка", "50"));
+  const TTicketTotals t = CalcTotals({json::ToText(returned), markup}, {}, {});
+  EXPECT_EQ(t.goods_total, 0);
+  EXPECT_EQ(t.sum_to_pay, 50);
+}
+
+TEST(Request, WholeTicketTaxIsIncludedInTheAmountToPay) {
+  EXPECT_TRUE(WholeTicketTaxes(0, 112).empty());
+  const auto zero = WholeTicketTaxes(1, 112);
+  ASSERT_EQ(zero.size(), 1u);
+  EXPECT_EQ(json::ToText(zero[0]),
+            R"({"taxation_type":101,"percent":0,"sum":0,"is_in_total_sum":true})");
+  const auto twelve = WholeTicketTaxes(2, 112);
+  ASSERT_EQ(twelve.size(), 1u);
+  EXPECT_EQ(json::ToText(twelve[0]),
+            R"({"taxation_type":101,"percent":12,"sum":12,"is_in_total_sum":true})");
+  // Not rounded: the share of 100 tenge.
+  EXPECT_DOUBLE_EQ(WholeTicketTaxes(2, 100)[0].sum, 100.0 * 12 / 112);
+}
+
+TEST(Request, PaymentsComeInCashCardMobileOrderWhenCheckedAndAboveZero) {
+  struct Case {
+    TPaymentEntry cash, card, mobile;
+    std::vector<std::pair<TPaymentTypeEnum, double>> expected;
+  };
+  using enum TPaymentTypeEnum;
+  const Case cases[] = {
+      {{}, {}, {}, {}},
+      {{true, "1000"}, {}, {}, {{PAYMENT_CASH, 1000}}},
+      {{true, "500"}, {true, "480.5"}, {}, {{PAYMENT_CASH, 500}, {PAYMENT_CARD, 480.5}}},
+      {{true, "1"},
+       {true, "2"},
+       {true, "3"},
+       {{PAYMENT_CASH, 1}, {PAYMENT_CARD, 2}, {PAYMENT_MOBILE, 3}}},
+      {{false, "1000"}, {true, ""}, {true, "0"}, {}},  // unchecked, empty, zero
+      {{true, "."}, {false, "5"}, {true, "7"}, {{PAYMENT_MOBILE, 7}}},
+  };
+  for (const Case& c : cases) {
+    const auto payments = TicketPayments(c.cash, c.card, c.mobile);
+    ASSERT_EQ(payments.size(), c.expected.size());
+    for (size_t i = 0; i < payments.size(); ++i) {
+      EXPECT_EQ(payments[i].type, c.expected[i].first);
+      EXPECT_EQ(payments[i].sum, c.expected[i].second);
+    }
+  }
+}
+
+// A sale with goods, a discount and a markup position, the whole-ticket discount,
+// the 12 % tax, cash and card, and the customer's number.
+TTicketForm SaleForm() {
+  TTicketForm f;
+  f.kkm_ofd_id = "100101";
+  f.pin = "1111";
+  f.operation = 2;
+  f.markup = {0, "25"};
+  f.discount = {1, "10"};
+  f.taxation = 2;
+  f.item_tags = {Tag(Goods("Pepsi 1 л", "450", "2", "900")),
+                 Tag(Modifier(TItemKind::Discount, "Скидка постоянного покупателя", "50")),
+                 Tag(Modifier(TItemKind::Markup, "Упаковка", "20"))};
+  f.cash = {true, "1000"};
+  f.card = {true, "0"};
+  f.mobile = {false, "300"};
+  f.client_id_checked = true;
+  f.client_id = "870412300123";
+  return f;
+}
+
+TEST(Request, TheComposedBodyMatchesTheFixture) {
+  const TTicketForm form = SaleForm();
+  const TTicketTotals totals = CalcTotals(form.item_tags, form.markup, form.discount);
+  EXPECT_EQ(totals.sum_to_pay, 860);
+  const TSimpleTicketRequest request = ComposeTicketRequest(form, totals);
+  const std::string fixture =
+      ReadFile(std::filesystem::path(FISCORA_TICKET_FIXTURES) / "sale_request.json");
+  ASSERT_FALSE(fixture.empty());
+  // The fixture is laid out for reading; key order, numbers and escapes count.
+  EXPECT_EQ(json::ToText(request), json::write(json::parse(fixture)));
+}
+
+TEST(Request, EachChoiceOfTheFormShowsInTheRequest) {
+  TTicketForm form = SaleForm();
+  form.kkm_ofd_id = "not a number";
+  form.operation = 3;
+  form.markup = {1, "25"};
+  form.discount = {0, "10"};
+  form.taxation = 1;
+  form.item_tags.clear();
+  form.client_id_checked = false;
+  const TTicketTotals totals = CalcTotals(form.item_tags, form.markup, form.discount);
+  const TSimpleTicketRequest r = ComposeTicketRequest(form, totals);
+  EXPECT_EQ(r.kkm_ofd_id, 0u);
+  EXPECT_EQ(r.operation, proto::common::TOperationTypeEnum::OPERATION_SELL_RETURN);
+  EXPECT_TRUE(r.items.empty());
+  EXPECT_EQ(r.amounts.total, 25);
+  EXPECT_EQ(r.amounts.markup.name, kWholeTicketMarkupName);
+  EXPECT_EQ(r.amounts.markup.sum, 25);
+  EXPECT_EQ(r.amounts.discount.name, "");  // not chosen: the zeroed modifier
+  EXPECT_EQ(r.amounts.discount.sum, 0);
+  ASSERT_EQ(r.taxes.size(), 1u);
+  EXPECT_EQ(r.taxes[0].percent, 0);
+  EXPECT_EQ(r.customer_iin_or_bin, "");
+  const std::string text = json::ToText(r);
+  EXPECT_NE(text.find(R"("items":[],"payments":[{"type":0,"sum":1000}],"taxes":[{)"),
+            std::string::npos)
+      << text;
+
+  form.markup = {1, "0"};  // chosen, but 0: the zeroed modifier
+  EXPECT_EQ(ComposeTicketRequest(form, totals).amounts.markup.name, "");
+}
+
+class Dumps : public ::testing::Test {
+ protected:
+  void SetUp() override { folder = test::FreshTestFolder("fiscora_ticket_dumps"); }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::filesystem::path folder;
+};
+
+TEST_F(Dumps, TheRequestDumpIsIndentedInUtcAndReplacedOnEveryWrite) {
+  test::ScopedTimeZone zone("UTC0");
+  const std::string path = DumpPath(folder.string(), kRequestDumpName);
+  EXPECT_EQ(DumpPath(".", kRequestDumpName), "./FCG_ticket_request.json");
+
+  TTicketForm form = SaleForm();
+  const auto request =
+      ComposeTicketRequest(form, CalcTotals(form.item_tags, form.markup, form.discount));
+  std::string error;
+  ASSERT_TRUE(WriteDumpFile(path, RequestDumpText(request), error)) << error;
+  const std::string first = ReadFile(path);
+  EXPECT_EQ(first.rfind("{\r\n  \"kkm_ofd_id\":100101,\r\n  \"pin\":\"1111\",\r\n", 0), 0u)
+      << first;
+  EXPECT_NE(first.find("\"date_time\":\"1899-12-30T00:00:00.000Z\""), std::string::npos);
+  EXPECT_EQ(first.find('\n', 0), first.find("\r\n") + 1);  // CR LF line breaks
+  // Only line breaks and indentation set it apart from the compact UTC text.
+  EXPECT_EQ(std::regex_replace(first, std::regex("\r\n *"), ""),
+            json::ToText(request, /*indented=*/false, /*utc=*/true));
+
+  ASSERT_TRUE(WriteDumpFile(path, "{}", error)) << error;
+  EXPECT_EQ(ReadFile(path), "{}");  // replaced, not appended to
+
+  EXPECT_FALSE(WriteDumpFile((folder / "missing" / kRequestDumpName).string(), "{}", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(DumpFailedMessage("./FCG_ticket_request.json", "Permission denied"),
+            "Не удалось записать файл ./FCG_ticket_request.json\r\nPermission denied");
+}
+
+TEST(ResponseDump, LosesNoCharacter) {
+  const std::string body =
+      R"({"response_code":0,"response_data":{"kkm_local_name":"Касса №1 «Ақ жол» — €5 😀"}})";
+  const std::optional<std::string> dump = ResponseDumpText(body);
+  ASSERT_TRUE(dump.has_value());
+  EXPECT_NE(dump->find("\r\n  \"response_data\":\r\n  {"), std::string::npos) << *dump;
+  for (unsigned char c : *dump) EXPECT_LT(c, 0x80);  // escaped, so any reader gets it whole
+  const Json back = json::parse(*dump);
+  EXPECT_EQ(back["response_data"]["kkm_local_name"], "Касса №1 «Ақ жол» — €5 😀");
+  EXPECT_FALSE(ResponseDumpText("<html>Bad gateway</html>").has_value());
+}
+
+// What the service answers to a closed sale, cut to what the page reads.
+const char* const kTicketAnswer = R"({
+  "fiscal_id": "123456789012", "qr_code": "http://consumer.oofd.kz/?i=1",
+  "fr_shift_number": 3, "shift_document_number": 7,
+  "reg_info": {"org": {"title": "ТОО \"Аружан Маркет\"", "inn": "123456789012"}},
+  "body": {"operation": 2, "fr_shift_number": 3, "shift_document_number": 7,
+           "printed_ticket": "http://consumer.oofd.kz/?i=1",
+           "amounts": {"total": {"bills": 860, "coins": 0}, "taken": {"bills": 1000, "coins": 0},
+                       "change": {"bills": 140, "coins": 50}},
+           "itemsList": [{"type": 1, "commodity": {"name": "Pepsi 1 л", "quantity": 2000}}]}
+})";
+
+TEnvelope EnvelopeOf(const std::string& data, int64_t code = 0) {
+  TEnvelope e;
+  e.code = code;
+  e.data_json = json::parse(data);
+  e.data = e.data_json.is_string() ? e.data_json.get<std::string>() : json::write(e.data_json);
+  return e;
+}
+
+TEST(Answers, AClosedTicketGivesItsReceiptAndTheServicesChange) {
+  const TTicketAnswer answer = ReadTicketAnswer(EnvelopeOf(kTicketAnswer));
+  ASSERT_TRUE(answer.ticket.has_value()) << answer.message;
+  EXPECT_DOUBLE_EQ(answer.change, 140.5);
+  const auto& ticket = answer.ticket->request;
+  EXPECT_EQ(ticket.command, proto::message::TCommandTypeEnum::COMMAND_TICKET);
+  EXPECT_EQ(ticket.ticket.itemsList.size(), 1u);
+  EXPECT_EQ(ticket.ticket.itemsList[0].commodity.quantity, 2000u);
+  ASSERT_TRUE(answer.ticket->response.reg_info.has_value());
+  EXPECT_EQ(answer.ticket->response.reg_info->org.title, "ТОО \"Аружан Маркет\"");
+
+  TSimpleTicketRequest sent;
+  sent.kkm_ofd_id = 100101;
+  sent.pin = "1111";
+  const TSimpleReprintRequest copy = CopyRequestFor(sent, ticket.ticket);
+  EXPECT_EQ(json::ToText(copy),
+            R"({"kkm_ofd_id":100101,"pin":"1111","is_printable":true,"image_width":0,)"
+            R"("fr_shift_number":3,"shift_document_number":7,"is_original":false})");
+}
+
+TEST(Answers, AnAnswerWithoutATicketIsReportedWithItsCodeAndText) {
+  struct Case {
+    const char* data;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {R"("kkm_is_not_initialized")", "kkm_is_not_initialized"},
+      {R"({"report_type":0,"body":{"shift_number":1}})", R"({"report_type":0)"},
+      {R"({"body":{"cash_sum":1}})", R"({"body":{"cash_sum":1}})"},
+      {"null", "Response text: "},
+  };
+  for (const Case& c : cases) {
+    const TTicketAnswer answer = ReadTicketAnswer(EnvelopeOf(c.data));
+    EXPECT_FALSE(answer.ticket.has_value()) << c.data;
+    EXPECT_EQ(
+        answer.message.rfind("Ошибка: ответ сервиса не содержит чека\r\nResponse code: 0\r\n", 0),
+        0u)
+        << answer.message;
+    EXPECT_NE(answer.message.find(c.shown), std::string::npos) << answer.message;
+  }
+  // A whole document in place of a reason is shortened.
+  const std::string long_text = "\"" + std::string(5000, 'x') + "\"";
+  EXPECT_LT(ReadTicketAnswer(EnvelopeOf(long_text)).message.size(), 500u);
+}
+
+TEST(Answers, ATicketOfTheWrongShapeIsAMessageNotACrash) {
+  const TTicketAnswer answer =
+      ReadTicketAnswer(EnvelopeOf(R"({"body":{"amounts":{"change":{"bills":"a lot"}}}})"));
+  EXPECT_FALSE(answer.ticket.has_value());
+  EXPECT_EQ(answer.message.rfind("Ошибка: ответ сервиса не удалось обработать\r\n", 0), 0u)
+      << answer.message;
+}
+
+TEST(Answers, ACopyAnswerGivesTheDocumentsNumbersAndTheWholeTicketWhenItHoldsIt) {
+  // As the service answers: the ticket response, the document also under "ticket".
+  Json whole = json::parse(kTicketAnswer);
+  whole["ticket"] = whole["body"];
+  TCopyAnswer copy = ReadCopyAnswer(EnvelopeOf(json::write(whole)));
+  ASSERT_TRUE(copy.ok) << copy.message;
+  EXPECT_DOUBLE_EQ(copy.change, 140.5);
+  EXPECT_EQ(copy.fr_shift_number, 3);
+  EXPECT_EQ(copy.shift_document_number, 7);
+  ASSERT_TRUE(copy.ticket.has_value());
+  EXPECT_EQ(copy.ticket->request.ticket.itemsList.size(), 1u);
+
+  // Only "ticket": the numbers and the change, nothing to draw again.
+  copy = ReadCopyAnswer(EnvelopeOf(
+      R"({"ticket":{"fr_shift_number":4,"shift_document_number":2,"amounts":{"change":{"bills":5}}}})"));
+  ASSERT_TRUE(copy.ok) << copy.message;
+  EXPECT_EQ(copy.fr_shift_number, 4);
+  EXPECT_EQ(copy.shift_document_number, 2);
+  EXPECT_EQ(copy.change, 5);
+  EXPECT_FALSE(copy.ticket.has_value());
+
+  copy = ReadCopyAnswer(EnvelopeOf(R"("transaction_not_found")"));
+  EXPECT_FALSE(copy.ok);
+  EXPECT_NE(copy.message.find("transaction_not_found"), std::string::npos);
 }
 
 }  // namespace

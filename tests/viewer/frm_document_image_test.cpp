@@ -2,24 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <filesystem>
+#include <fstream>
 
+#include "bluetooth_double.h"
 #include "lang/translate.h"
+#include "log/log_writer.h"
 #include "render/ticket_image.h"
+#include "support/printer_emulator.h"
 #include "support/render_fixtures.h"
+#include "viewer/printer_bytes.h"
 #include "widgets/ui_text.h"
 
 namespace fiscora {
 namespace {
+
+using namespace std::chrono_literals;
 
 struct TFakePermissions : IPermissionRequester {
   std::vector<std::vector<std::string>> requests;
@@ -42,6 +54,32 @@ struct TFakeShare : IShareTarget {
   void ShowError(QWidget*, const QString& message) override { errors.push_back(message); }
 };
 
+// Message boxes as the user would see them; the information box stays open
+// until the test closes it.
+struct TFakeMessages : IMessageService {
+  std::vector<std::string> shown;
+  std::function<void()> onClose;
+  void ShowMessage(const std::string& text) override { shown.push_back(text); }
+  void ShowInformation(const std::string& text, std::function<void()> close) override {
+    shown.push_back(text);
+    onClose = std::move(close);
+  }
+  void ShowConfirmation(const std::string& text, std::function<void(bool)>) override {
+    shown.push_back(text);  // the viewer asks nothing: left unanswered
+  }
+};
+
+// Runs the event loop until `done` holds; false when it does not within 10 s.
+bool PumpUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 10000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
 QImage Document(int w, int h) {
   QImage img(w, h, QImage::Format_RGB32);
   img.fill(Qt::white);
@@ -52,18 +90,84 @@ QImage Document(int w, int h) {
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetDataFolderForTesting(dir.File("Ornek"));
+    UseDailyDefaultLogFile();
+    std::filesystem::create_directories(usb);
     auto p = std::make_unique<TFakePermissions>();
     auto s = std::make_unique<TFakeShare>();
+    auto m = std::make_unique<TFakeMessages>();
     permissions = p.get();
     share = s.get();
-    form = std::make_unique<TfrmDocumentImage>(nullptr, std::move(p), std::move(s));
+    messages = m.get();
+    TViewerPrinting printing;
+    printing.Messages = std::move(m);
+    printing.Sources.CreateBluetooth = testing::BluetoothDoubleFactory(bluetooth);
+    printing.Sources.UsbDeviceFolder = usb;
+    printing.Sources.UsbInfoFolder = dir.File("no-info");
+    printing.Sources.Timeouts = {2000ms, 10000ms};
+    if (stall) printing.Sources.Timeouts.Stall = *stall;
+    form = std::make_unique<TfrmDocumentImage>(nullptr, std::move(p), std::move(s),
+                                               std::move(printing));
+  }
+  void TearDown() override {
+    form.reset();
+    SetDataFolderForTesting("");
+    UseDailyDefaultLogFile();
   }
   void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
+  // How many after-show steps ran: each logs "AfterFormShow" first.
+  int AfterShowSteps() {
+    std::ifstream log(GetDefaultLogFile());
+    int steps = 0;
+    for (std::string line; std::getline(log, line);) {
+      if (line.size() > 27 && line.compare(27, std::string::npos, "AfterFormShow\r") == 0) ++steps;
+    }
+    return steps;
+  }
+  QComboBox* Printers() { return form->findChild<QComboBox*>("cbBTDeviceList"); }
+  // Presses "Распечатать" and waits for the message that ends the print.
+  std::string PrintAndWait() {
+    const size_t before = messages->shown.size();
+    form->findChild<QPushButton*>("btnPrintDocument")->click();
+    if (!PumpUntil([&] { return messages->shown.size() > before; })) return "(no message)";
+    return messages->shown.back();
+  }
+  // The document's dots read pixel by pixel; the printed raster must be the
+  // same, with white rows below it up to the end of the last band.
+  void ExpectPrintedAsShown(const std::vector<uint8_t>& received) {
+    std::string error;
+    const auto raster = testing::DecodePrinterStream(received, error);
+    ASSERT_TRUE(raster) << error;
+    const QImage& shown = form->Bitmap();
+    ASSERT_EQ(raster->Width, shown.width());
+    ASSERT_EQ(raster->Height, (shown.height() + 23) / 24 * 24);
+    int black = 0;
+    for (int y = 0; y < raster->Height; ++y) {
+      for (int x = 0; x < raster->Width; ++x) {
+        const bool want = y < shown.height() && IsBlackDot(shown.pixel(x, y));
+        black += want;
+        ASSERT_EQ(raster->Dots[static_cast<size_t>(y * raster->Width + x)] != 0, want)
+            << x << "," << y;
+      }
+    }
+    EXPECT_GT(black, 1000);  // a real receipt, not a blank sheet
+  }
+  void RenderReceipt() {
+    BuildTicketImage(form->Bitmap(), testing_fixtures::SaleRequest(), false, 0,
+                     testing_fixtures::RegInfo(), {}, {});
+    form->VertScrollBox1Resize();
+  }
 
+  testing::TTempFolder dir;
+  std::string usb = dir.File("usb");
+  std::optional<std::chrono::milliseconds> stall;
+  std::shared_ptr<testing::TBluetoothState> bluetooth =
+      std::make_shared<testing::TBluetoothState>();
   TFakePermissions* permissions = nullptr;
   TFakeShare* share = nullptr;
+  TFakeMessages* messages = nullptr;
   std::unique_ptr<TfrmDocumentImage> form;
 };
 
@@ -169,27 +273,143 @@ TEST_F(ViewerTest, ShareCancelledOrFailingWritesNothing) {
 }
 
 TEST_F(ViewerTest, EachShowAsksForLocationThenRunsTheAfterShowStep) {
-  int afterShow = 0;
-  form->OnAfterShow = [&] { ++afterShow; };
+  bluetooth->Paired = {{"MPT-II", "00:11:22:33:44:01"}};
   form->show();
   Settle();
   ASSERT_EQ(permissions->requests.size(), 1u);
   EXPECT_EQ(permissions->requests[0],
             std::vector<std::string>{"android.permission.ACCESS_FINE_LOCATION"});
-  EXPECT_EQ(afterShow, 1);
+  EXPECT_EQ(AfterShowSteps(), 1);
+  ASSERT_EQ(Printers()->count(), 1);
+  EXPECT_EQ(Printers()->itemText(0), "MPT-II");
+  EXPECT_EQ(Printers()->currentIndex(), -1);  // listed, not chosen
 
   form->hide();
   permissions->answer = {false};
+  bluetooth->Paired.clear();
   form->show();
   Settle();
   EXPECT_EQ(permissions->requests.size(), 2u);
-  EXPECT_EQ(afterShow, 1);  // refused: nothing else happens
+  EXPECT_EQ(AfterShowSteps(), 1);  // refused: nothing else happens
+  EXPECT_EQ(Printers()->count(), 1);
 
   form->hide();
   permissions->answer = {true, true};  // not exactly one result
   form->show();
   Settle();
-  EXPECT_EQ(afterShow, 1);
+  EXPECT_EQ(AfterShowSteps(), 1);
+}
+
+TEST_F(ViewerTest, PrintsTheShownReceiptOnATypedNetworkPrinterWhileTheWindowStaysLive) {
+  testing::TTcpPrinter printer({.Hold = true});
+  RenderReceipt();
+  form->show();
+  Settle();
+  const QString address = QStringLiteral("127.0.0.1:%1").arg(printer.Port());
+  Printers()->lineEdit()->setText(address);
+
+  form->findChild<QPushButton*>("btnPrintDocument")->click();
+  // The click has returned while the printer has not read a byte: the overlay
+  // is up, no message yet, and the user-interface thread goes on running.
+  EXPECT_TRUE(form->WaitShown());
+  EXPECT_TRUE(form->PrintingBusy());
+  EXPECT_TRUE(messages->shown.empty());
+  bool ticked = false;
+  QTimer::singleShot(0, [&] { ticked = true; });
+  ASSERT_TRUE(PumpUntil([&] { return ticked; }));
+  EXPECT_TRUE(messages->shown.empty());
+  EXPECT_TRUE(form->WaitShown());
+
+  printer.Release();
+  ASSERT_TRUE(PumpUntil([&] { return !messages->shown.empty(); }));
+  EXPECT_EQ(messages->shown, std::vector<std::string>{"Документ отправлен на печать."});
+  EXPECT_FALSE(form->WaitShown());
+  const auto received = printer.WaitForJob();
+  ASSERT_TRUE(received);
+  ExpectPrintedAsShown(*received);
+  // The typed printer is now an entry of the list, and chosen.
+  EXPECT_EQ(Printers()->currentText(), address);
+  EXPECT_EQ(Printers()->findText(address), Printers()->currentIndex());
+}
+
+TEST_F(ViewerTest, PrintsOnAUsbPrinterListedWhenShown) {
+  testing::TPipePrinter printer(usb + "/lp0");
+  RenderReceipt();
+  form->show();
+  Settle();
+  ASSERT_EQ(Printers()->count(), 1);
+  EXPECT_EQ(Printers()->itemText(0).toStdString(), "USB: " + usb + "/lp0");
+  Printers()->setCurrentIndex(0);
+  EXPECT_EQ(PrintAndWait(), "Документ отправлен на печать.");
+  const auto received = printer.WaitForBytes(PrinterStreamSize(380, form->Bitmap().height()));
+  ASSERT_TRUE(received);
+  ExpectPrintedAsShown(*received);
+}
+
+// Printers that stop reading are given up after 300 ms.
+class ViewerShortStallTest : public ViewerTest {
+ protected:
+  ViewerShortStallTest() { stall = 300ms; }
+};
+
+TEST_F(ViewerShortStallTest, PrinterFailuresEndInTheirErrorMessageWithTheOverlayDown) {
+  RenderReceipt();
+  form->show();
+  Settle();
+  {
+    testing::TTcpPrinter printer({.CloseAfter = 1000, .ReceiveBuffer = 4096});
+    Printers()->lineEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(printer.Port()));
+    EXPECT_EQ(PrintAndWait().rfind("Error: [EConnectionLost] ", 0), 0u) << messages->shown.back();
+    EXPECT_FALSE(form->WaitShown());
+  }
+  {
+    testing::TTcpPrinter printer({.NeverRead = true, .ReceiveBuffer = 4096});
+    Printers()->lineEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(printer.Port()));
+    EXPECT_EQ(PrintAndWait().rfind("Error: [ETimeout] ", 0), 0u) << messages->shown.back();
+    EXPECT_FALSE(form->WaitShown());
+  }
+}
+
+TEST_F(ViewerTest, SearchKeepsTheOverlayUpUntilDiscoveryEndsThenOpensTheList) {
+  form->show();
+  Settle();
+  form->findChild<QToolButton*>("btnRefreshBTDeviceList")->click();
+  EXPECT_TRUE(form->WaitShown());
+  ASSERT_EQ(bluetooth->Discoveries, std::vector<int>{10000});
+  bluetooth->OnEnd({{"", "00:11:22:33:44:02"}, {"Printer 58", "00:11:22:33:44:03"}});
+  EXPECT_FALSE(form->WaitShown());
+  ASSERT_EQ(Printers()->count(), 1);
+  EXPECT_EQ(Printers()->itemText(0), "Printer 58");
+  EXPECT_TRUE(Printers()->view()->isVisible());  // the drop-down is open
+  Printers()->hidePopup();
+
+  // Nothing chosen: the message, then the drop-down once it is closed.
+  Printers()->setCurrentIndex(-1);
+  form->findChild<QPushButton*>("btnPrintDocument")->click();
+  EXPECT_EQ(messages->shown,
+            std::vector<std::string>{"Выберите принтер перед отправкой документа на печать."});
+  ASSERT_TRUE(messages->onClose);
+  messages->onClose();
+  EXPECT_TRUE(Printers()->view()->isVisible());
+}
+
+TEST_F(ViewerTest, TypedAddressIsTakenAsTypedNotCompletedFromTheList) {
+  testing::TTcpPrinter printer;
+  RenderReceipt();
+  form->show();
+  Settle();
+  const QString known = QStringLiteral("127.0.0.1:%1").arg(printer.Port());
+  Printers()->lineEdit()->setText(known);
+  ASSERT_EQ(PrintAndWait(), "Документ отправлен на печать.");
+  ASSERT_EQ(Printers()->findText(known), 0);
+  // A host typed without its port (so 9100) must not turn into the known
+  // address it begins.
+  Printers()->lineEdit()->clear();
+  form->activateWindow();
+  Printers()->lineEdit()->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClicks(Printers()->lineEdit(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(Printers()->currentText().toStdString(), "127.0.0.1");
 }
 
 TEST_F(ViewerTest, DesktopPermissionsGrantAtOnce) {
@@ -200,9 +420,9 @@ TEST_F(ViewerTest, DesktopPermissionsGrantAtOnce) {
 }
 
 TEST_F(ViewerTest, WhileTheWaitOverlayIsUpNoControlCanBeReached) {
-  int prints = 0, searches = 0;
-  form->OnPrintDocument = [&] { ++prints; };
-  form->OnRefreshDeviceList = [&] { ++searches; };
+  // A print with no printer chosen shows its message; a search starts a discovery.
+  const auto prints = [&] { return messages->shown.size(); };
+  const auto searches = [&] { return bluetooth->Discoveries.size(); };
   share->path = std::nullopt;  // a share that got through would ask for a path
   form->Bitmap() = Document(380, 500);
   form->resize(300, 600);
@@ -227,18 +447,18 @@ TEST_F(ViewerTest, WhileTheWaitOverlayIsUpNoControlCanBeReached) {
        std::initializer_list<QAbstractButton*>{print, search, share_button})
     QTest::mouseClick(button, Qt::LeftButton);
   QTest::keyClick(print, Qt::Key_Space);  // even aimed straight at a control
-  EXPECT_EQ(prints, 0);
-  EXPECT_EQ(searches, 0);
+  EXPECT_EQ(prints(), 0u);
+  EXPECT_EQ(searches(), 0u);
   EXPECT_EQ(share->asked, 0);
 
   // Hidden again, the controls work and the focus is back where it was.
   form->ShowWait(false);
   EXPECT_FALSE(form->WaitShown());
   EXPECT_EQ(QApplication::focusWidget(), print);
-  QTest::mouseClick(search, Qt::LeftButton);
   QTest::keyClick(print, Qt::Key_Space);
-  EXPECT_EQ(searches, 1);
-  EXPECT_EQ(prints, 1);
+  QTest::mouseClick(search, Qt::LeftButton);
+  EXPECT_EQ(prints(), 1u);
+  EXPECT_EQ(searches(), 1u);
 }
 
 TEST_F(ViewerTest, EveryTextComesFromTheLanguagePackAndFollowsAChange) {

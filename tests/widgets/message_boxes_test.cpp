@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -48,6 +49,44 @@ TEST(QtMessageService, AFailingFollowUpOfAnInformationDialogEndsInAMessage) {
   info->accept();
   EXPECT_TRUE(follow_up_ran);
   EXPECT_TRUE(shown.contains(QStringLiteral("the list could not be read"))) << shown.toStdString();
+}
+
+TEST(QtMessageService, AConfirmationAnswersYesOnlyForYes) {
+  QWidget parent;
+  TQtMessageService messages(&parent);
+  struct Case {
+    const char* how;
+    std::function<void(TMessageBox*)> close;
+    bool yes;
+  };
+  const Case cases[] = {
+      {"Yes", [](TMessageBox* box) { box->findChild<QPushButton*>("Yes")->click(); }, true},
+      {"No", [](TMessageBox* box) { box->findChild<QPushButton*>("No")->click(); }, false},
+      {"Enter takes the default", [](TMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); },
+       true},
+      {"Escape", [](TMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    int answers = 0;
+    bool answer = !c.yes;
+    messages.ShowConfirmation("Удалить позицию?\r\n\r\nPepsi 1 л", [&](bool yes) {
+      ++answers;
+      answer = yes;
+    });
+    TMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = OpenBox()) != nullptr, 5000);
+    EXPECT_EQ(box->Text(), QStringLiteral("Удалить позицию?\n\nPepsi 1 л"));
+    EXPECT_EQ(answers, 0);  // asynchronous: nothing is answered while it is open
+    auto* yes = box->findChild<QPushButton*>("Yes");
+    ASSERT_NE(yes, nullptr);
+    EXPECT_TRUE(yes->isDefault());
+    EXPECT_EQ(yes->text(), QStringLiteral("Да"));
+    EXPECT_EQ(box->findChild<QPushButton*>("No")->text(), QStringLiteral("Нет"));
+    c.close(box);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 5000);
+    EXPECT_EQ(answer, c.yes);
+  }
 }
 
 TEST(QtMessageService, BoxesStayWithinTheWindowTheyBelongTo) {
@@ -99,7 +138,8 @@ TEST(MessageBox, ALongTransportMessageWrapsWithinTheWindow) {
       "Соединение установлено",
   };
   for (const QString& text : texts) {
-    for (auto kind : {TMessageBox::TKind::Message, TMessageBox::TKind::Information}) {
+    for (auto kind : {TMessageBox::TKind::Message, TMessageBox::TKind::Information,
+                      TMessageBox::TKind::Question}) {
       TMessageBox box(kind, text, &window);
       box.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 5000));
@@ -110,9 +150,11 @@ TEST(MessageBox, ALongTransportMessageWrapsWithinTheWindow) {
       // All of the text fits the height it was given, and the box holds it and OK.
       EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
       EXPECT_TRUE(box.rect().contains(shown->geometry()));
-      auto* ok = box.findChild<QPushButton*>();
-      ASSERT_NE(ok, nullptr);
-      EXPECT_TRUE(box.rect().contains(ok->geometry()));
+      const auto buttons = box.findChildren<QPushButton*>();
+      ASSERT_FALSE(buttons.isEmpty());
+      for (QPushButton* button : buttons)
+        EXPECT_TRUE(box.rect().contains(button->mapTo(&box, button->rect().topLeft())) &&
+                    box.rect().contains(button->mapTo(&box, button->rect().bottomRight())));
       EXPECT_EQ(shown->accessibleName(), text);
     }
   }

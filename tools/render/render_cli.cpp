@@ -19,6 +19,8 @@
 #include "model/proto/report.h"
 #include "render/report_image.h"
 #include "render/ticket_image.h"
+#include "viewer/printer_image.h"
+#include "viewer/printer_port.h"
 
 namespace fiscora::render_cli {
 
@@ -26,7 +28,12 @@ namespace {
 
 constexpr int kMaxWidth = 4096;
 
-const char* kUsage = "usage: fiscora-render ticket|report FILE -o OUTPUT.png|.jpg|.bmp [--width N]";
+const char* kUsage =
+    "usage: fiscora-render ticket|report FILE [-o OUTPUT.png|.jpg|.bmp] [--width N]"
+    " [--escpos FILE] [--print HOST[:PORT]] [--timeout SECONDS]";
+
+// Longest printer time-out accepted on the command line, in seconds.
+constexpr double kMaxTimeout = 3600;
 
 // Messages stay on one line whatever the JSON reader or the file system says.
 std::string OneLine(std::string text) {
@@ -91,6 +98,34 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
   }
 }
 
+// Writes the stream to the --escpos file and sends it to the --print printer,
+// as asked; returns the exit status.
+int WritePrinterStream(const TOptions& options, const std::vector<uint8_t>& stream,
+                       std::ostream& out, std::ostream& err) {
+  if (!options.EscPos.empty()) {
+    std::ofstream file(options.EscPos, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(stream.data()),
+               static_cast<std::streamsize>(stream.size()));
+    file.close();
+    if (!file) {
+      err << "fiscora-render: cannot write " << options.EscPos << "\n";
+      return 1;
+    }
+    out << options.EscPos << ": " << stream.size() << " bytes\n";
+  }
+  if (options.Printer) {
+    TNetworkPrinterPort port(options.Printer->Address, options.Printer->Port);
+    const TPrintTimeouts timeouts{options.Timeout, options.Timeout};
+    if (const std::optional<TPrintError> failure = PrintStream(port, stream, timeouts)) {
+      err << "fiscora-render: cannot print on " << options.Printer->Caption << ": ["
+          << failure->Kind << "] " << OneLine(failure->Message) << "\n";
+      return 1;
+    }
+    out << "printed on " << options.Printer->Caption << ": " << stream.size() << " bytes\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string OutputFormat(const std::string& file) {
@@ -106,8 +141,15 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption output({"o", "output"}, "Image file to write.", "OUTPUT");
   const QCommandLineOption width("width", "Width in dots (default 380).", "N");
+  const QCommandLineOption escpos("escpos", "File for the receipt printer's byte stream.", "FILE");
+  const QCommandLineOption print("print", "Network printer to print on.", "HOST[:PORT]");
+  const QCommandLineOption timeout("timeout", "Printer time-out in seconds (default 10).",
+                                   "SECONDS");
   parser.addOption(output);
   parser.addOption(width);
+  parser.addOption(escpos);
+  parser.addOption(print);
+  parser.addOption(timeout);
   parser.addPositionalArgument("kind", "ticket or report");
   parser.addPositionalArgument("file", "the saved answer of the service");
   QStringList arguments{"fiscora-render"};
@@ -138,12 +180,32 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
     error = "unknown document kind \"" + options.Mode + "\" (ticket or report)";
     return false;
   }
+  if (parser.isSet(print)) {
+    const QString value = parser.value(print);
+    options.Printer = ParseNetworkPrinter(value.toStdString());
+    if (!options.Printer) {
+      error = "--print needs a printer as HOST or HOST:PORT, not \"" + value.toStdString() + "\"";
+      return false;
+    }
+  }
+  if (parser.isSet(timeout)) {
+    bool ok = false;
+    const QString value = parser.value(timeout);
+    const double seconds = value.toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > kMaxTimeout) {
+      error = "--timeout must be a number of seconds above 0 and up to 3600, not \"" +
+              value.toStdString() + "\"";
+      return false;
+    }
+    options.Timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+  }
+  options.EscPos = parser.value(escpos).toStdString();
   options.Output = parser.value(output).toStdString();
-  if (options.Output.empty()) {
-    error = "no output file (-o OUTPUT.png)";
+  if (options.Output.empty() && options.EscPos.empty() && !options.Printer) {
+    error = "nothing to write (-o OUTPUT.png, --escpos FILE or --print HOST[:PORT])";
     return false;
   }
-  if (OutputFormat(options.Output).empty()) {
+  if (!options.Output.empty() && OutputFormat(options.Output).empty()) {
     error = "cannot tell the image format of " + options.Output +
             " (name it .png, .jpg, .jpeg or .bmp)";
     return false;
@@ -259,6 +321,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!RenderAnswer(options.Mode, text.str(), options.Width, image, error)) {
     err << "fiscora-render: " << options.Input << ": " << error << "\n";
     status = 1;
+  } else if (options.Output.empty()) {
+    // Only the printer's byte stream is asked for.
   } else if (!QImageWriter::supportedImageFormats().contains(QByteArray::fromStdString(format))) {
     err << "fiscora-render: cannot write " << format << " images on this machine\n";
     status = 1;
@@ -272,6 +336,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else {
       out << options.Output << ": " << image.width() << " x " << image.height() << "\n";
     }
+  }
+  if (status == 0 && (!options.EscPos.empty() || options.Printer)) {
+    status = WritePrinterStream(options, ImageToPrinterBytes(image), out, err);
   }
   app.reset();
   qInstallMessageHandler(previous);

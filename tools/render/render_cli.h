@@ -2,19 +2,26 @@
 
 // The command line renderer: reads a "/TradeOperation" or "/ZXReport" answer
 // (the whole envelope or just its "response_data") and writes the document
-// image as a PNG (or JPEG or BMP, by the output file's name).
+// image as a PNG (or JPEG or BMP, by the output file's name), the receipt
+// printer's byte stream of it, or sends that stream to a network printer.
 //
 //   fiscora-render ticket FILE -o receipt.png [--width N]
 //   fiscora-render report FILE -o report.png [--width N]
+//   fiscora-render ticket FILE [-o receipt.png] [--escpos receipt.bin]
+//                  [--print HOST[:PORT]] [--timeout SECONDS]
 //
 // An answer of another kind (a report given as a ticket, a cash movement) is
 // refused, as is a document too large to draw, each with a one-line error and a
 // non-zero exit status.
 
 #include <QImage>
+#include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "viewer/printer_list.h"
 
 namespace fiscora::render_cli {
 
@@ -22,8 +29,12 @@ namespace fiscora::render_cli {
 struct TOptions {
   std::string Mode;  // "ticket" or "report"
   std::string Input;
-  std::string Output;
-  int Width = 0;  // 0: the default receipt width
+  std::string Output;  // the image file; may be empty when the document is printed
+  int Width = 0;       // 0: the default receipt width
+  std::string EscPos;  // file for the printer's byte stream
+  std::optional<TPrinterEntry> Printer;  // network printer to print on
+  // How long to wait for the printer: to connect, and without progress while sending.
+  std::chrono::milliseconds Timeout{10000};
 };
 
 // The image format an output file name asks for: "png" (also for a name without

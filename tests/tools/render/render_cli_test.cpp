@@ -11,6 +11,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/loopback.h"
+#include "support/printer_emulator.h"
+#include "viewer/printer_image.h"
+
 namespace fiscora::render_cli {
 namespace {
 
@@ -160,6 +164,31 @@ TEST(RenderCli, Arguments) {
     EXPECT_EQ(err.find('\n'), std::string::npos) << err;
   }
 
+  // The printer's byte stream may be written instead of the image, or sent.
+  TOptions p;
+  ASSERT_TRUE(ParseArguments(
+      {"ticket", "in.json", "--escpos", "r.bin", "--print", "10.0.0.5", "--timeout", "2.5"}, p,
+      error))
+      << error;
+  EXPECT_EQ(p.Output, "");
+  EXPECT_EQ(p.EscPos, "r.bin");
+  ASSERT_TRUE(p.Printer);
+  EXPECT_EQ(p.Printer->Address, "10.0.0.5");
+  EXPECT_EQ(p.Printer->Port, 9100);
+  EXPECT_EQ(p.Timeout, std::chrono::milliseconds(2500));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"ticket", "in.json", "--print", "my printer"},
+           {"ticket", "in.json", "--print", "host:70000"},
+           {"ticket", "in.json", "--print", "host", "--timeout", "0"},
+           {"ticket", "in.json", "--print", "host", "--timeout", "soon"},
+           {"ticket", "in.json", "--escpos"},
+       }) {
+    TOptions opts;
+    std::string err;
+    EXPECT_FALSE(ParseArguments(args, opts, err)) << args.back();
+    EXPECT_FALSE(err.empty());
+  }
+
   // The output's name chooses the format.
   const struct {
     const char* file;
@@ -240,6 +269,80 @@ TEST(RenderCli, ProgramRunsHeadlessAndFailsCleanly) {
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(never)));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("never.gif")));
   }
+}
+
+// The receipt the answer draws, as the printer's byte stream.
+std::vector<uint8_t> ExpectedStream() {
+  const Outcome drawn = Render("ticket", kTicketData);
+  EXPECT_TRUE(drawn.ok) << drawn.error;
+  return ImageToPrinterBytes(drawn.image);
+}
+
+TEST(RenderCli, WritesThePrinterStreamAndPrintsOnANetworkPrinter) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string in = dir.filePath("answer.json").toStdString();
+  const std::string bin = dir.filePath("receipt.bin").toStdString();
+  std::ofstream(in) << kTicketData;
+  const std::vector<uint8_t> expected = ExpectedStream();
+
+  testing::TTcpPrinter printer;
+  const std::string where = "127.0.0.1:" + std::to_string(printer.Port());
+  std::ostringstream out, err;
+  ASSERT_EQ(render_cli::Run({"ticket", in, "--escpos", bin, "--print", where}, out, err), 0)
+      << err.str();
+  EXPECT_EQ(err.str(), "");
+  const std::string written = ReadAll(bin);
+  EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), expected);
+  EXPECT_EQ(printer.WaitForJob(), expected);
+  EXPECT_NE(out.str().find("printed on " + where + ": " + std::to_string(expected.size())),
+            std::string::npos)
+      << out.str();
+  std::string error;
+  const auto raster = testing::DecodePrinterStream(expected, error);
+  ASSERT_TRUE(raster) << error;
+  EXPECT_EQ(raster->Width, 380);
+}
+
+TEST(RenderCli, PrinterFailuresEndInOneLineAndANonZeroStatus) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string in = dir.filePath("answer.json").toStdString();
+  std::ofstream(in) << kTicketData;
+  testing::TTcpPrinter hangsUp({.CloseAfter = 1000, .ReceiveBuffer = 4096});
+  testing::TTcpPrinter neverReads({.NeverRead = true, .ReceiveBuffer = 4096});
+  const struct {
+    uint16_t port;
+    const char* kind;
+  } cases[] = {
+      {hangsUp.Port(), "[EConnectionLost] "},
+      {neverReads.Port(), "[ETimeout] "},
+      {static_cast<uint16_t>(testing::UnusedPort()), "[ESocketError] "},
+  };
+  for (const auto& c : cases) {
+    const std::string where = "127.0.0.1:" + std::to_string(c.port);
+    std::ostringstream out, err;
+    EXPECT_EQ(render_cli::Run({"ticket", in, "--print", where, "--timeout", "0.3"}, out, err), 1);
+    const std::string text = err.str();
+    EXPECT_EQ(text.rfind("fiscora-render: cannot print on " + where + ": " + c.kind, 0), 0u)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(out.str().find("printed"), std::string::npos);
+  }
+}
+
+// As a user runs it: the program prints a saved answer on a listening printer.
+TEST(RenderCli, ProgramPrintsOnAListeningPrinter) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string in = dir.filePath("answer.json").toStdString();
+  std::ofstream(in) << R"({"response_code": 0, "response_data": )" << kTicketData << "}";
+  testing::TTcpPrinter printer;
+  const std::string command =
+      std::string("env -u QT_QPA_PLATFORM -u DISPLAY ") + FISCORA_RENDER_EXE + " ticket " + in +
+      " --print 127.0.0.1:" + std::to_string(printer.Port()) + " > /dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(printer.WaitForJob(), ExpectedStream());
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "admin/admin_controls.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace fiscora::admin_controls {
+
+namespace {
+
+class TWheelPassFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::Wheel || widget == nullptr || widget->hasFocus()) return false;
+    event->ignore();  // an ignored wheel event goes on to the scroll box
+    return true;
+  }
+};
+
+}  // namespace
+
+QPushButton* ListButton(const char* name, const QIcon& icon, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setIcon(icon);
+  button->setIconSize(QSize(28, 28));
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+QToolButton* FieldButton(const char* name, const QIcon& icon, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setProperty("iconOnly", true);
+  button->setIcon(icon);
+  button->setIconSize(QSize(24, 24));
+  button->setFixedSize(36, 36);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+void NameIconButton(QAbstractButton* button, const QString& name) {
+  button->setToolTip(name);
+  button->setAccessibleName(name);
+}
+
+QGroupBox* Group(const char* name, QWidget* parent) {
+  auto* group = new QGroupBox(parent);
+  group->setObjectName(QString::fromLatin1(name));
+  return group;
+}
+
+QVBoxLayout* Column(QWidget* box) {
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  return column;
+}
+
+QLabel* AddCaptioned(QBoxLayout* layout, const char* caption_name, QWidget* field) {
+  auto* caption = new QLabel(field->parentWidget());
+  caption->setObjectName(QString::fromLatin1(caption_name));
+  caption->setProperty("caption", true);
+  caption->setBuddy(field);
+  caption->setWordWrap(true);
+  layout->addWidget(caption);
+  layout->addWidget(field);
+  return caption;
+}
+
+void SetCaption(QLabel* caption, QWidget* field, const QString& text) {
+  caption->setText(text);
+  field->setAccessibleName(text);
+}
+
+void LetWheelScrollPast(QWidget* control) {
+  control->setFocusPolicy(Qt::StrongFocus);
+  control->installEventFilter(new TWheelPassFilter(control));
+}
+
+void SetField(QLineEdit* edit, const std::string& text) {
+  edit->setText(QString::fromStdString(text));
+  edit->setCursorPosition(0);
+}
+
+QListWidgetItem* SelectedRow(const QListWidget* list) {
+  QListWidgetItem* item = list->currentItem();
+  return item != nullptr && item->isSelected() ? item : nullptr;
+}
+
+void ClearRowSelection(QListWidget* list) {
+  list->clearSelection();
+  list->setCurrentItem(nullptr);
+}
+
+}  // namespace fiscora::admin_controls

@@ -1,0 +1,54 @@
+#pragma once
+
+// Controls the registers and cashiers pages build alike: icon-only buttons,
+// captioned fields, the button row under a list, the selected row of a list.
+
+#include <QString>
+#include <string>
+
+class QAbstractButton;
+class QBoxLayout;
+class QGroupBox;
+class QIcon;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace fiscora::admin_controls {
+
+// A button of the row under a list: an icon on the accent colour, no text.
+QPushButton* ListButton(const char* name, const QIcon& icon, QWidget* parent);
+// A small icon-only button beside a field.
+QToolButton* FieldButton(const char* name, const QIcon& icon, QWidget* parent);
+// An icon-only button's short name, which is also its tooltip.
+void NameIconButton(QAbstractButton* button, const QString& name);
+
+// A group box of the pages (a white card with its title above it).
+QGroupBox* Group(const char* name, QWidget* parent);
+// A column of controls filling `box`: the box's own style gives the margins.
+QVBoxLayout* Column(QWidget* box);
+
+// A caption over a field, added to `layout`; returns the caption.
+QLabel* AddCaptioned(QBoxLayout* layout, const char* caption_name, QWidget* field);
+// Sets a caption's text and names its field after it.
+void SetCaption(QLabel* caption, QWidget* field, const QString& text);
+
+// A control inside a scroll box that the mouse wheel scrolls past: only once it
+// has the focus does the wheel reach it (a combo box would change its choice).
+void LetWheelScrollPast(QWidget* control);
+
+// Sets a field's text showing its beginning: a long name, address or factory
+// number is read from its first character.
+void SetField(QLineEdit* edit, const std::string& text);
+
+// The selected row of a single-selection list, or null.
+QListWidgetItem* SelectedRow(const QListWidget* list);
+// No row selected, none current.
+void ClearRowSelection(QListWidget* list);
+
+}  // namespace fiscora::admin_controls

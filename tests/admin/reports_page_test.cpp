@@ -1,0 +1,415 @@
+#include "admin/reports_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QtTest/QTest>
+#include <memory>
+
+#include "admin/reports_rules.h"
+#include "api/http_runner.h"
+#include "lang/translate.h"
+#include "model/json_mapping.h"
+#include "model/json_text.h"
+#include "render/report_image.h"
+#include "support/page_host.h"
+#include "support/sim_test_client.h"
+#include "viewer/frm_document_image.h"
+#include "widgets/digits_edit.h"
+#include "widgets/ui_text.h"
+
+namespace fiscora {
+namespace {
+
+using proto::common::MoneyValue;
+
+const std::string kNotAReport = "Ошибка: ответ сервиса не содержит отчёта";
+
+// The stand-in main window with a real viewer window.
+class TViewerHost : public testing::TRecordingPageHost {
+ public:
+  TfrmDocumentImage* DocumentViewer() const override { return viewer.get(); }
+  std::unique_ptr<TfrmDocumentImage> viewer = std::make_unique<TfrmDocumentImage>();
+};
+
+// An exchange that answers without a network and keeps what was sent.
+TExchange Answer(int status, std::string body, Json* sent = nullptr) {
+  return [status, body, sent](Json& descriptor, TCustomHTTPResponse& response) {
+    if (sent != nullptr) *sent = descriptor;
+    response.status_code = status;
+    response.status_text = status == 0 ? "Connection refused" : status == 200 ? "OK" : "Refused";
+    response.response_body = body;
+  };
+}
+
+// A report answer of `type` with a register header and one section.
+std::string ReportAnswer(int type) {
+  return R"({"response_code":0,"response_data":{"report_type":)" + std::to_string(type) +
+         R"(,"reg_info":{"org":{"title":"ТОО \"Аружан Маркет\"","inn":"123456789012"},
+              "kkm":{"serial_number":"SN-1","fns_kkm_id":"010100012345"}},
+            "body":{"shift_number":4,"cash_sum":{"bills":1100,"coins":50},
+              "sectionsList":[{"section_code":"1",
+                "operationsList":[{"operation":2,"count":1,"sum":{"bills":301}}]}]}}})";
+}
+
+QImage Marker() {
+  QImage image(20, 40, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  return image;
+}
+
+class ReportsPageTest : public ::testing::Test {
+ protected:
+  void TearDown() override { RemoveLanguagePairs(); }
+  // Runs a handler and waits for its completion.
+  void Run(void (TReportsPage::*handler)()) {
+    (page.*handler)();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !host.wait_shown; }, 10000))
+        << "the call did not complete";
+  }
+  TfrmDocumentImage& Viewer() { return *host.viewer; }
+
+  TViewerHost host;
+  TReportsPage page{host};
+};
+
+TEST_F(ReportsPageTest, ControlsAreNamedByTheirCaptionsAndOpenOnTheirDefaults) {
+  const std::pair<QWidget*, QString> named[] = {
+      {page.edReportPin(), "PIN-код оператора:"},
+      {page.edReportKkmOfdId(), "ID кассы:"},
+      {page.edMoneyPlacementSum(), "Сумма:"},
+      {page.cbMoneyPlacementType(), "Тип операции:"},
+      {page.btnMoneyPlacement(), "Служебный приход/расход"},
+      {page.cbReportType(), "Тип отчёта:"},
+      {page.btnReport(), "Печать отчёта"}};
+  for (const auto& [control, name] : named)
+    EXPECT_EQ(control->accessibleName(), name) << control->objectName().toStdString();
+  // Nothing the user can reach is left without a name.
+  for (QWidget* control : page.findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractButton*>(control) == nullptr &&
+        qobject_cast<QLineEdit*>(control) == nullptr &&
+        qobject_cast<QComboBox*>(control) == nullptr)
+      continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+        << control->objectName().toStdString();
+  }
+  EXPECT_EQ(page.cbMoneyPlacementType()->currentText(), "Внесение");
+  EXPECT_EQ(page.cbMoneyPlacementType()->count(), 2);
+  EXPECT_EQ(page.cbMoneyPlacementType()->itemText(1), "Изъятие");
+  EXPECT_EQ(page.cbReportType()->currentText(), "X-отчёт");
+  QStringList types;
+  for (int i = 0; i < page.cbReportType()->count(); ++i) types << page.cbReportType()->itemText(i);
+  EXPECT_EQ(types, QStringList({"Z-отчёт", "X-отчёт", "По секциям", "По кассирам"}));
+  EXPECT_EQ(page.edReportPin()->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(ReportsPageTest, FieldsTakeOnlyWhatTheirFiltersAllow) {
+  QTest::keyClicks(page.edReportPin(), "12a3");
+  EXPECT_EQ(page.edReportPin()->text(), "123");
+  QTest::keyClicks(page.edReportKkmOfdId(), "10-01 01");
+  EXPECT_EQ(page.edReportKkmOfdId()->text(), "100101");
+  // A comma turns into a point as it is typed.
+  QTest::keyClicks(page.edMoneyPlacementSum(), "1a50,5-");
+  EXPECT_EQ(page.edMoneyPlacementSum()->text(), "150.5");
+}
+
+TEST_F(ReportsPageTest, ALanguageChangeRebuildsTheItemsKeepingTheChoice) {
+  page.cbReportType()->setCurrentIndex(3);
+  page.cbMoneyPlacementType()->setCurrentIndex(1);
+  ApplyLanguagePairs({{"По кассирам", "Кассирлер бойынша"},
+                      {"Изъятие", "Алу"},
+                      {"Тип отчёта:", "Есеп түрі:"},
+                      {"Печать отчёта", "Есепті басып шығару"}});
+  AnnounceLanguageChange();
+  EXPECT_EQ(page.cbReportType()->currentIndex(), 3);
+  EXPECT_EQ(page.cbReportType()->currentText(), "Кассирлер бойынша");
+  EXPECT_EQ(page.cbReportType()->itemText(1), "X-отчёт");
+  EXPECT_EQ(page.cbMoneyPlacementType()->currentText(), "Алу");
+  EXPECT_EQ(page.cbReportType()->accessibleName(), "Есеп түрі:");
+  EXPECT_EQ(page.btnReport()->text(), "Есепті басып шығару");
+  EXPECT_EQ(page.findChild<QGroupBox*>("gbReport")->title(), "Есепті басып шығару");
+  RemoveLanguagePairs();
+  AnnounceLanguageChange();
+  EXPECT_EQ(page.cbReportType()->currentText(), "По кассирам");
+  EXPECT_EQ(page.cbReportType()->count(), 4);
+}
+
+TEST_F(ReportsPageTest, TheCashMovementCaptionWrapsInsideItsButton) {
+  ApplyLanguagePairs(
+      {{"Служебный приход/расход", "Кассаға қызметтік кіріс немесе кассадан қызметтік шығыс"}});
+  AnnounceLanguageChange();
+  page.resize(330, 657);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  const auto* caption = page.findChild<QLabel*>("lblMoneyPlacementCaption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_GT(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->width());
+  EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));  // every line shows
+  EXPECT_TRUE(page.btnMoneyPlacement()->rect().contains(caption->geometry()));
+  EXPECT_EQ(page.btnMoneyPlacement()->accessibleName(), caption->text());
+}
+
+TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
+  host.pin = "9999";  // the administrator PIN is never sent from this page
+  page.RegisterShown("100101");
+  page.edReportPin()->setText("1111");
+  struct Case {
+    int asked;     // item of cbReportType
+    int answered;  // report_type of the answer
+    bool zx;       // drawn as a Z or X report
+  };
+  const Case cases[] = {{3, 0, true}, {1, 1, true}, {0, 2, false}, {1, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answered);
+    Viewer().hide();
+    page.cbReportType()->setCurrentIndex(c.asked);
+    Json sent;
+    page.Exchange = Answer(200, ReportAnswer(c.answered), &sent);
+    Run(&TReportsPage::btnReportClick);
+
+    EXPECT_EQ(sent["url"], "http://127.0.0.1:8080/ZXReport");
+    EXPECT_EQ(json::write(sent["body"]),
+              R"({"kkm_ofd_id":100101,"pin":"1111","is_printable":true,"image_width":0,)"
+              R"("report_type":)" +
+                  std::to_string(c.asked) + "}");
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    const TReportAnswer read =
+        ReadReportAnswer(json::parse(ReportAnswer(c.answered)).at("response_data"));
+    const TExtendedReportResponse& r = read.Response;
+    QImage expected;
+    if (c.zx)
+      BuildZXReportImage(expected, read.Report, c.answered, false, 0, r.reg_info,
+                         r.vat_certificate);
+    else
+      BuildCustomReportImage(expected, read.Report, c.answered, 0, r.reg_info, r.vat_certificate);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(Viewer().Bitmap(), expected);
+    EXPECT_TRUE(Viewer().isVisible());
+    // The document is fitted to the viewer's width.
+    EXPECT_EQ(Viewer().ImageWidget()->width(), Viewer().ScrollBox()->viewport()->width() - 1);
+  }
+}
+
+TEST_F(ReportsPageTest, AnUnknownReportTypeShowsTheViewerWithItsPreviousDocument) {
+  Viewer().Bitmap() = Marker();
+  page.Exchange = Answer(200, R"({"response_code":0,"response_data":{"report_type":4}})");
+  Run(&TReportsPage::btnReportClick);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(Viewer().Bitmap(), Marker());
+  EXPECT_TRUE(Viewer().isVisible());
+}
+
+TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlone) {
+  struct Case {
+    const char* what;
+    void (TReportsPage::*handler)();
+    int status;
+    std::string body;
+    std::string message;
+  };
+  const std::string not_json = "<html>done</html>";
+  const Case cases[] = {
+      {"report, no connection", &TReportsPage::btnReportClick, 0, "", "Ошибка соединения."},
+      {"report refused", &TReportsPage::btnReportClick, 400,
+       R"({"response_code":35,"response_data":"kkm_shift_state_is_not_opened"})",
+       "kkm_shift_state_is_not_opened"},
+      {"report refused inside a 200", &TReportsPage::btnReportClick, 200,
+       R"({"response_code":35,"response_data":"kkm_shift_state_is_not_opened"})",
+       "Response code: 35\r\nResponse text: kkm_shift_state_is_not_opened"},
+      {"report answer without a document", &TReportsPage::btnReportClick, 200,
+       R"({"response_code":0,"response_data":{"report_type":1}})", kNotAReport},
+      {"a cash movement's answer to a report", &TReportsPage::btnReportClick, 200,
+       R"({"response_code":0,"response_data":{}})", kNotAReport},
+      {"report answer not JSON", &TReportsPage::btnReportClick, 200, not_json,
+       "Ошибка: ответ сервиса не является JSON\r\n[200] OK\r\n"
+       "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
+      {"cash movement, no connection", &TReportsPage::btnMoneyPlacementClick, 0, "",
+       "Ошибка соединения."},
+      {"cash movement refused", &TReportsPage::btnMoneyPlacementClick, 400,
+       R"({"response_code":58,"response_data":"not_enough_cash"})", "not_enough_cash"},
+      {"cash movement refused inside a 200", &TReportsPage::btnMoneyPlacementClick, 200,
+       R"({"response_code":58,"response_data":"not_enough_cash"})",
+       "Response code: 58\r\nResponse text: not_enough_cash"},
+      // Done: a 200 without a refusal code, whatever else its body holds.
+      {"cash movement done", &TReportsPage::btnMoneyPlacementClick, 200,
+       R"({"response_code":0,"response_data":{}})", "Операция выполнена успешно."},
+      {"cash movement done, body not JSON", &TReportsPage::btnMoneyPlacementClick, 200, not_json,
+       "Операция выполнена успешно."},
+  };
+  page.edReportPin()->setText("1111");
+  page.edReportKkmOfdId()->setText("100101");
+  page.edMoneyPlacementSum()->setText("250.75");
+  page.cbMoneyPlacementType()->setCurrentIndex(1);
+  page.cbReportType()->setCurrentIndex(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Viewer().Bitmap() = Marker();
+    Viewer().hide();
+    host.messages.clear();
+    page.Exchange = Answer(c.status, c.body);
+    Run(c.handler);
+    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+    EXPECT_FALSE(Viewer().isVisible());
+    EXPECT_EQ(Viewer().Bitmap(), Marker());
+    EXPECT_EQ(page.edReportPin()->text(), "1111");
+    EXPECT_EQ(page.edReportKkmOfdId()->text(), "100101");
+    EXPECT_EQ(page.edMoneyPlacementSum()->text(), "250.75");
+    EXPECT_EQ(page.cbMoneyPlacementType()->currentIndex(), 1);
+    EXPECT_EQ(page.cbReportType()->currentIndex(), 0);
+  }
+}
+
+TEST_F(ReportsPageTest, AReportTooLargeToDrawIsRefusedWithAMessage) {
+  Json answer = json::parse(ReportAnswer(2));
+  Json& sections = answer["response_data"]["body"]["sectionsList"];
+  const Json section = sections[0];
+  for (int i = 0; i < 4000; ++i) sections.push_back(section);
+  Viewer().Bitmap() = Marker();
+  page.Exchange = Answer(200, json::write(answer));
+  Run(&TReportsPage::btnReportClick);
+  EXPECT_EQ(host.messages,
+            std::vector<std::string>{DocumentTooLargeMessage(kDefaultDocumentWidth)});
+  EXPECT_FALSE(Viewer().isVisible());
+  EXPECT_EQ(Viewer().Bitmap(), Marker());
+}
+
+// Against the stand-in service, as a tester would: a sale, a deposit and a
+// withdrawal, then the X, sections, cashiers and Z reports of that shift.
+class ReportsPageOnTheService : public ReportsPageTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.started()) << sim.error();
+    host.settings.port = std::to_string(sim.port());
+    page.RegisterShown("100101");
+    page.edReportPin()->setText("1111");
+    // The real exchange, keeping the answer to compare the report with.
+    page.Exchange = [this](Json& descriptor, TCustomHTTPResponse& response) {
+      ExecuteHTTPRequest(descriptor, response);
+      last_body = response.response_body;
+    };
+  }
+  // Asks for a report of `type` on the page; the answer's document.
+  TReportAnswer Report(int type) {
+    page.cbReportType()->setCurrentIndex(type);
+    host.messages.clear();
+    Run(&TReportsPage::btnReportClick);
+    return ReadReportAnswer(json::parse(last_body).at("response_data"));
+  }
+  void Placement(int operation, const char* sum) {
+    page.cbMoneyPlacementType()->setCurrentIndex(operation);
+    page.edMoneyPlacementSum()->clear();
+    QTest::keyClicks(page.edMoneyPlacementSum(), sum);
+    host.messages.clear();
+    Run(&TReportsPage::btnMoneyPlacementClick);
+  }
+  QImage Drawn(const TReportAnswer& a) {
+    QImage image;
+    const TExtendedReportResponse& r = a.Response;
+    if (r.report_type <= 1)
+      BuildZXReportImage(image, a.Report, r.report_type, false, 0, r.reg_info, r.vat_certificate);
+    else
+      BuildCustomReportImage(image, a.Report, r.report_type, 0, r.reg_info, r.vat_certificate);
+    return image;
+  }
+
+  sim::test::SimFixture sim{sim::test::TestOptions()};
+  std::string last_body;
+};
+
+const proto::report::TMoneyPlacement* Movement(const proto::report::TZXReport& report, int op) {
+  for (const auto& m : report.money_placementsList)
+    if (static_cast<int>(m.operation) == op) return &m;
+  return nullptr;
+}
+
+const proto::report::TTicketOperation* Tickets(const proto::report::TZXReport& report, int op) {
+  for (const auto& t : report.ticket_operationsList)
+    if (static_cast<int>(t.operation) == op) return &t;
+  return nullptr;
+}
+
+TEST_F(ReportsPageOnTheService, TheReportsOfAShiftAddUpToItsTicketsAndMovements) {
+  // A sale of 2 × 150.50 paid with 500 in cash (199 change).
+  TSimpleTicketRequest sale;
+  sale.kkm_ofd_id = 100101;
+  sale.pin = "1111";
+  sale.is_printable = true;
+  sale.operation = proto::common::TOperationTypeEnum::OPERATION_SELL;
+  TSimpleItem item;
+  item.type = proto::ticket::TItemTypeEnum::ITEM_TYPE_COMMODITY;
+  item.commodity.name = "Хлеб формовой, шт";
+  item.commodity.section_code = "1";
+  item.commodity.quantity = 2;
+  item.commodity.price = 150.5;
+  item.commodity.sum = 301;
+  sale.items.push_back(item);
+  sale.payments.push_back({proto::common::TPaymentTypeEnum::PAYMENT_CASH, 500});
+  ASSERT_EQ(sim.Post("/TradeOperation", json::ToJson(sale)).code(), 0);
+
+  Placement(0, "1000");
+  EXPECT_EQ(host.messages, std::vector<std::string>{"Операция выполнена успешно."});
+  Placement(1, "200,5");  // typed with a comma
+  EXPECT_EQ(host.messages, std::vector<std::string>{"Операция выполнена успешно."});
+  EXPECT_EQ(page.edMoneyPlacementSum()->text(), "200.5");
+  // More than the drawer holds is refused by the service, in its words.
+  Placement(1, "5000");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("not_enough_cash"), std::string::npos) << host.messages[0];
+
+  const double cash = 301 + 1000 - 200.5;
+  for (int type : {1, 0}) {  // the X report, then the Z report that closes the shift
+    SCOPED_TRACE(type);
+    const TReportAnswer x = Report(type);
+    ASSERT_EQ(x.Message, "");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(x.Response.report_type, type);
+    EXPECT_DOUBLE_EQ(MoneyValue(x.Report.cash_sum), cash);
+    EXPECT_DOUBLE_EQ(MoneyValue(x.Report.revenue.sum), 301);
+    const auto* sells = Tickets(x.Report, 2);
+    ASSERT_NE(sells, nullptr);
+    EXPECT_EQ(sells->tickets_count, 1u);
+    EXPECT_DOUBLE_EQ(MoneyValue(sells->tickets_sum), 301);
+    const auto* deposits = Movement(x.Report, 0);
+    const auto* withdrawals = Movement(x.Report, 1);
+    ASSERT_NE(deposits, nullptr);
+    ASSERT_NE(withdrawals, nullptr);
+    EXPECT_EQ(deposits->operations_count, 1u);
+    EXPECT_DOUBLE_EQ(MoneyValue(deposits->operations_sum), 1000);
+    EXPECT_EQ(withdrawals->operations_count, 1u);
+    EXPECT_DOUBLE_EQ(MoneyValue(withdrawals->operations_sum), 200.5);
+    EXPECT_TRUE(Viewer().isVisible());
+    EXPECT_EQ(Viewer().Bitmap(), Drawn(x));
+
+    if (type == 1) {
+      for (int custom : {2, 3}) {  // by sections, by cashiers: both show the sale
+        const TReportAnswer c = Report(custom);
+        ASSERT_EQ(c.Message, "");
+        ASSERT_EQ(c.Report.sectionsList.size(), 1u);
+        EXPECT_EQ(c.Report.sectionsList[0].section_code, custom == 2 ? "1" : "Айгерим Садыкова");
+        ASSERT_EQ(c.Report.sectionsList[0].operationsList.size(), 1u);
+        EXPECT_DOUBLE_EQ(MoneyValue(c.Report.sectionsList[0].operationsList[0].sum), 301);
+        EXPECT_EQ(Viewer().Bitmap(), Drawn(c));
+      }
+    }
+  }
+  // The Z report closed the shift: there is nothing to report until it opens again.
+  page.cbReportType()->setCurrentIndex(1);
+  host.messages.clear();
+  Run(&TReportsPage::btnReportClick);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("kkm_shift_state_is_not_opened"), std::string::npos)
+      << host.messages[0];
+}
+
+}  // namespace
+}  // namespace fiscora

@@ -1,0 +1,151 @@
+#include "admin/reports_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "model/json_mapping.h"
+#include "model/json_text.h"
+
+namespace fiscora {
+namespace {
+
+const std::string kNotAReport = "Ошибка: ответ сервиса не содержит отчёта";
+
+TEST(ReportsRules, TheReportRequestIsComposedFromThePage) {
+  struct Case {
+    const char* ofd_id;
+    const char* pin;
+    int type;
+    const char* sent;  // the body as it goes on the wire
+  };
+  const Case cases[] = {
+      {"100101", "1111", 0,
+       R"({"kkm_ofd_id":100101,"pin":"1111","is_printable":true,"image_width":0,"report_type":0})"},
+      {"100101", "1111", 1,
+       R"({"kkm_ofd_id":100101,"pin":"1111","is_printable":true,"image_width":0,"report_type":1})"},
+      {"100101", "2222", 2,
+       R"({"kkm_ofd_id":100101,"pin":"2222","is_printable":true,"image_width":0,"report_type":2})"},
+      {"7", "", 3,
+       R"({"kkm_ofd_id":7,"pin":"","is_printable":true,"image_width":0,"report_type":3})"},
+      // A register id that does not convert is sent as 0; the service decides.
+      {"", "1111", 1,
+       R"({"kkm_ofd_id":0,"pin":"1111","is_printable":true,"image_width":0,"report_type":1})"},
+      {"10a", "1111", 1,
+       R"({"kkm_ofd_id":0,"pin":"1111","is_printable":true,"image_width":0,"report_type":1})"},
+      {"-5", "1111", 1,
+       R"({"kkm_ofd_id":0,"pin":"1111","is_printable":true,"image_width":0,"report_type":1})"},
+      {"4294967296", "1111", 1,
+       R"({"kkm_ofd_id":0,"pin":"1111","is_printable":true,"image_width":0,"report_type":1})"},
+      {"4294967295", "1111", 1,
+       R"({"kkm_ofd_id":4294967295,"pin":"1111","is_printable":true,"image_width":0,"report_type":1})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ofd_id) + " / " + std::to_string(c.type));
+    EXPECT_EQ(json::ToText(ComposeReportRequest(c.ofd_id, c.pin, c.type)), c.sent);
+  }
+}
+
+TEST(ReportsRules, TheCashMovementRequestIsComposedFromThePage) {
+  struct Case {
+    const char* ofd_id;
+    int operation;
+    const char* sum;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {"100101", 0, "1000", R"({"kkm_ofd_id":100101,"pin":"1111","operation":0,"sum":1000})"},
+      {"100101", 1, "150.5", R"({"kkm_ofd_id":100101,"pin":"1111","operation":1,"sum":150.5})"},
+      {"100101", 1, ".25", R"({"kkm_ofd_id":100101,"pin":"1111","operation":1,"sum":0.25})"},
+      {"100101", 0, "150.", R"({"kkm_ofd_id":100101,"pin":"1111","operation":0,"sum":150})"},
+      // An empty sum, or one that does not convert, sends a movement of 0.
+      {"100101", 0, "", R"({"kkm_ofd_id":100101,"pin":"1111","operation":0,"sum":0})"},
+      {"100101", 0, "1.2.3", R"({"kkm_ofd_id":100101,"pin":"1111","operation":0,"sum":0})"},
+      {"100101", 0, ".", R"({"kkm_ofd_id":100101,"pin":"1111","operation":0,"sum":0})"},
+      {"100101", 0, "1e3", R"({"kkm_ofd_id":100101,"pin":"1111","operation":0,"sum":0})"},
+      {"100101", 0, "-5", R"({"kkm_ofd_id":100101,"pin":"1111","operation":0,"sum":0})"},
+      {"100101", 0, "1,5", R"({"kkm_ofd_id":100101,"pin":"1111","operation":0,"sum":0})"},
+      {"", 1, "10", R"({"kkm_ofd_id":0,"pin":"1111","operation":1,"sum":10})"},
+      {"abc", 1, "10", R"({"kkm_ofd_id":0,"pin":"1111","operation":1,"sum":10})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ofd_id) + " / " + c.sum);
+    EXPECT_EQ(json::ToText(ComposeMoneyPlacementRequest(c.ofd_id, "1111", c.operation, c.sum)),
+              c.sent);
+  }
+}
+
+TEST(ReportsRules, TheRendererFollowsTheAnsweredReportType) {
+  const std::pair<int, TReportRenderer> cases[] = {
+      {0, TReportRenderer::ZXReport},     {1, TReportRenderer::ZXReport},
+      {2, TReportRenderer::CustomReport}, {3, TReportRenderer::CustomReport},
+      {4, TReportRenderer::None},         {255, TReportRenderer::None},
+      {-1, TReportRenderer::None}};
+  for (const auto& [type, renderer] : cases) EXPECT_EQ(ReportRendererFor(type), renderer) << type;
+}
+
+TEST(ReportsRules, AReportAnswerIsReadWithItsRendererAndDocument) {
+  // The answer's type decides, whatever was asked for.
+  const Json z = json::parse(
+      R"({"report_type":0,"reg_info":{"org":{"title":"ТОО"}},"vat_certificate":{"series":"12"},
+          "body":{"shift_number":7,"cash_sum":{"bills":1350,"coins":50}}})");
+  TReportAnswer answer = ReadReportAnswer(z);
+  EXPECT_EQ(answer.Message, "");
+  EXPECT_EQ(answer.Renderer, TReportRenderer::ZXReport);
+  EXPECT_EQ(answer.Report.shift_number, 7u);
+  EXPECT_EQ(answer.Report.cash_sum.bills, 1350u);
+  ASSERT_TRUE(answer.Response.reg_info.has_value());
+  EXPECT_EQ(answer.Response.reg_info->org.title, "ТОО");
+  EXPECT_EQ(answer.Response.vat_certificate.series, "12");
+
+  answer = ReadReportAnswer(
+      json::parse(R"({"report_type":3,"body":{"sectionsList":[{"section_code":"Айгерим"}]}})"));
+  EXPECT_EQ(answer.Message, "");
+  EXPECT_EQ(answer.Renderer, TReportRenderer::CustomReport);
+  ASSERT_EQ(answer.Report.sectionsList.size(), 1u);
+  EXPECT_EQ(answer.Report.sectionsList[0].section_code, "Айгерим");
+
+  // A type that is not drawn needs no document: the viewer shows what it had.
+  answer = ReadReportAnswer(json::parse(R"({"report_type":4})"));
+  EXPECT_EQ(answer.Message, "");
+  EXPECT_EQ(answer.Renderer, TReportRenderer::None);
+}
+
+TEST(ReportsRules, AnAnswerThatHoldsNoReportEndsWithAMessage) {
+  const std::pair<const char*, std::string> cases[] = {
+      {R"({"report_type":1})", kNotAReport},               // no document to draw
+      {R"({"report_type":2,"body":[1,2]})", kNotAReport},  // a document that is no object
+      {R"({"body":{"shift_number":1}})", kNotAReport},     // no report type
+      {R"({"report_type":"1","body":{}})", kNotAReport},   // a type that is no number
+      {R"({"report_type":1.5,"body":{}})", kNotAReport},   // nor a whole one
+      {R"({"fiscal_id":"1","body":{"itemsList":[]}})", kNotAReport},  // a ticket
+      {R"({"report_type":1,"body":{"amounts":{}}})", kNotAReport},    // a ticket's document
+      {"{}", kNotAReport},
+      {"null", kNotAReport},
+      {"[]", kNotAReport},
+      {R"("done")", kNotAReport + "\r\ndone"},  // the service's own words follow
+  };
+  for (const auto& [data, message] : cases) {
+    SCOPED_TRACE(data);
+    const TReportAnswer answer = ReadReportAnswer(json::parse(data));
+    EXPECT_EQ(answer.Message, message);
+    EXPECT_EQ(answer.Renderer, TReportRenderer::None);
+  }
+}
+
+TEST(ReportsRules, AReportWhoseValuesDoNotFitEndsWithAMessageNamingTheValue) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"report_type":300,"body":{}})", "report_type"},
+      {R"({"report_type":1,"body":{"shift_number":"seven"}})", "shift_number"},
+      {R"({"report_type":0,"reg_info":5,"body":{}})", "reg_info"},
+  };
+  for (const auto& [data, key] : cases) {
+    SCOPED_TRACE(data);
+    const TReportAnswer answer = ReadReportAnswer(json::parse(data));
+    EXPECT_EQ(answer.Message.rfind("Ошибка: ответ сервиса не удалось обработать\r\n", 0), 0u)
+        << answer.Message;
+    EXPECT_NE(answer.Message.find(key), std::string::npos) << answer.Message;
+    EXPECT_EQ(answer.Renderer, TReportRenderer::None);
+  }
+}
+
+}  // namespace
+}  // namespace fiscora

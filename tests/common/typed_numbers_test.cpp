@@ -1,0 +1,27 @@
+#include "common/typed_numbers.h"
+
+#include <gtest/gtest.h>
+
+namespace fiscora {
+namespace {
+
+TEST(TypedNumbers, OnlyDigitsWithOnePointConvert) {
+  EXPECT_EQ(ReadTypedNumber("12.5"), 12.5);
+  EXPECT_EQ(ReadTypedNumber("12."), 12.0);
+  EXPECT_EQ(ReadTypedNumber(".5"), 0.5);
+  EXPECT_EQ(ReadTypedNumber("007"), 7.0);
+  for (const char* text : {"", ".", "1.2.3", "12,5", "1e5", "12a", " 5", "-5", "+5", "inf", "nan"})
+    EXPECT_FALSE(ReadTypedNumber(text).has_value()) << text;
+  EXPECT_EQ(AmountOf("150.5"), 150.5);
+  EXPECT_EQ(AmountOf("abc"), 0.0);
+}
+
+TEST(TypedNumbers, ARegisterIdIsADecimalNumberThatFits) {
+  EXPECT_EQ(RegisterIdOf("100101"), 100101u);
+  EXPECT_EQ(RegisterIdOf("4294967295"), 4294967295u);
+  for (const char* text : {"", "4294967296", "12a", "-1", "+1", " 1"})
+    EXPECT_EQ(RegisterIdOf(text), 0u) << text;
+}
+
+}  // namespace
+}  // namespace fiscora
