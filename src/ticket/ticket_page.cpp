@@ -161,7 +161,11 @@ TTicketPage::TTicketPage(IPageHost& host, QWidget* parent)
   ConnectHandlers();
 }
 
-TTicketPage::~TTicketPage() = default;
+TTicketPage::~TTicketPage() {
+  // Closing the window takes the focus from the item name while the page is
+  // already being torn down; the editingFinished that follows must not reach it.
+  edItemName_->disconnect(this);
+}
 
 QLabel* TTicketPage::AddCaption(const char* name, const char* text) {
   auto* label = new QLabel(this);
