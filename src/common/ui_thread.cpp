@@ -4,7 +4,40 @@
 #include <QMetaObject>
 #include <QThread>
 
+#if defined(__SANITIZE_THREAD__)
+#define FISCORA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FISCORA_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef FISCORA_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace fiscora {
+
+namespace {
+
+// A task crosses threads through Qt's event queue, whose locks sit inside Qt's
+// own library; a ThreadSanitizer build of the program cannot see them (Qt is
+// not built with it). These two state the hand-over: everything before
+// HandOver(token) on one thread happens before everything after
+// TakeOver(token) on another. Nothing in other builds.
+inline void HandOver([[maybe_unused]] const void* token) {
+#ifdef FISCORA_THREAD_SANITIZER
+  __tsan_release(const_cast<void*>(token));
+#endif
+}
+
+inline void TakeOver([[maybe_unused]] const void* token) {
+#ifdef FISCORA_THREAD_SANITIZER
+  __tsan_acquire(const_cast<void*>(token));
+#endif
+}
+
+}  // namespace
 
 bool IsUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -17,12 +50,28 @@ void RunOnUiThreadAndWait(const std::function<void()>& task) {
     task();
     return;
   }
-  QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
+  HandOver(&task);
+  QMetaObject::invokeMethod(
+      app,
+      [&task] {
+        TakeOver(&task);
+        task();
+        HandOver(&task);
+      },
+      Qt::BlockingQueuedConnection);
+  TakeOver(&task);
 }
 
 bool PostToThreadOf(QObject* context, std::function<void()> task) {
   if (context == nullptr) return false;
-  return QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
+  HandOver(context);
+  return QMetaObject::invokeMethod(
+      context,
+      [context, task = std::move(task)] {
+        TakeOver(context);
+        task();
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace fiscora
