@@ -280,6 +280,10 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
   page->RefreshOFDList();
   page->SpeedButton2Click();
   ASSERT_TRUE(Settle());
+  // The three calls run side by side and the overlay goes at the first answer:
+  // wait for the operator and printer lists too.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Find<QComboBox>("cbOFDList")->count() > 0 && Printers()->count() > 0; }, 15000));
   ASSERT_EQ(List()->count(), 2);
   Find<QComboBox>("cbOFDList")->setCurrentIndex(0);
   Open(0);
