@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,31 @@ TEST(LangPackFormat, LinesEndingInLfOrCrOrNothingAreReadToo) {
   const TLangPackReading reading = DecodeLangPack(bytes);
   ASSERT_TRUE(reading.Pack.has_value()) << reading.Problem;
   EXPECT_EQ(reading.Pack->SourceLines, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST(LangPackFormat, DamagedBytesAreReadSafelyAndWhatIsAcceptedIsWrittenBackTheSame) {
+  // Bytes of a good file changed at random places: each is refused or read, and
+  // a pack that is read is written in a form that reads back the same.
+  const std::string good = HandWrittenPack();
+  std::mt19937 random(20261212);
+  int accepted = 0;
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes = good;
+    const int changes = 1 + int(random() % 4);
+    for (int k = 0; k < changes; ++k) bytes[random() % bytes.size()] = char(random() & 0xFF);
+    const TLangPackReading reading = DecodeLangPack(bytes);
+    if (!reading.Pack.has_value()) {
+      EXPECT_FALSE(reading.Problem.empty());
+      EXPECT_LE(reading.Offset, bytes.size());
+      continue;
+    }
+    ++accepted;
+    const std::string written = EncodeLangPack(*reading.Pack);
+    const TLangPackReading again = DecodeLangPack(written);
+    ASSERT_TRUE(again.Pack.has_value()) << again.Problem;
+    EXPECT_EQ(EncodeLangPack(*again.Pack), written);
+  }
+  EXPECT_GT(accepted, 0);  // changed text units are read, not only refused
 }
 
 TEST(LangPackFormat, EveryTruncationIsRefused) {
