@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QInputMethod>
 #include <QLabel>
+#include <QLocale>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "admin/kkm_page.h"
 #include "admin/operators_page.h"
@@ -15,6 +18,8 @@
 #include "app/settings_page.h"
 #include "app/side_menu.h"
 #include "common/ui_thread.h"
+#include "lang/stored_pack.h"
+#include "log/log_writer.h"
 #include "ticket/ticket_page.h"
 #include "widgets/appearance.h"
 #include "widgets/message_boxes.h"
@@ -35,7 +40,15 @@ const char* const kLookProperty = "styleLookup";
 }  // namespace
 
 TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
-    : QWidget(parent), messages_(messages) {
+    : QWidget(parent), Lang1_(BuiltInLangPack()), messages_(messages) {
+  // Every text looked up from here on is offered to translators by the export.
+  StartCollectingTexts();
+  // The pack follows the system's interface language ("ru" applies "RU"); the
+  // menu's choice shows "RU" all the same.
+  const QStringList ui_languages = QLocale::system().uiLanguages();
+  if (!ui_languages.isEmpty())
+    Lang1_.SelectSystemLanguage(InterfaceLanguageCode(ui_languages.first().toStdString()));
+
   if (messages_ == nullptr) {
     own_messages_ = std::make_unique<TQtMessageService>(this);
     messages_ = own_messages_.get();
@@ -69,6 +82,9 @@ TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
 
   mvMainMenu_ = new TSideMenu(this);
   connect(mvMainMenu_, &TSideMenu::RowClicked, this, [this](int row) { lbMainMenuItemClick(row); });
+  connect(mvMainMenu_->cbLang(), &QComboBox::currentIndexChanged, this, [this] { cbLangChange(); });
+  connect(mvMainMenu_->btnShareLangFile(), &QToolButton::clicked, this,
+          [this] { btnShareLangFileClick(); });
   WaitLayout_ = new TWaitLayout(this, 0.1);  // black at 10 %
 
   connect(tcMain_, &QStackedWidget::currentChanged, this, [this] { tcMainChange(); });
@@ -250,6 +266,41 @@ bool TfrmConfigurator::IsMainMenuOpen() const {
 
 void TfrmConfigurator::FormVirtualKeyboardShown() {
   if (CurrentPage() == tabTicket_) tabTicket_->ScrollForKeyboard(QApplication::focusWidget());
+}
+
+// --- language ------------------------------------------------------------------
+
+void TfrmConfigurator::cbLangChange() {
+  // The reports page rebuilds its report-type choice, keeping the chosen index.
+  if (Lang1_.ApplyLanguage(mvMainMenu_->cbLang()->currentText().toStdString()) ==
+      TLangHolder::TApplied::Changed)
+    AnnounceLanguageChange();
+}
+
+void TfrmConfigurator::UseLangPack(TLangPack pack) {
+  if (Lang1_.ReplacePack(std::move(pack)) == TLangHolder::TApplied::Changed)
+    AnnounceLanguageChange();
+}
+
+std::string TfrmConfigurator::LangPackFilePath() {
+  return std::filesystem::absolute(std::filesystem::path(GetDataFolder()) / kLangPackFileName)
+      .string();
+}
+
+bool TfrmConfigurator::SaveLangPack(const std::string& path) {
+  const std::string problem = Lang1_.SaveLangPack(path);
+  if (problem.empty()) return true;
+  Messages().ShowMessage(LangPackSaveFailedMessage(path, problem));
+  return false;
+}
+
+void TfrmConfigurator::btnShareLangFileClick() {
+  const std::string path = LangPackFilePath();
+  if (SaveLangPack(path)) ShareFile(path);
+}
+
+void TfrmConfigurator::ShareFile(const std::string& FileName) {
+  Messages().ShowMessage(ShareFileMessage(FileName));
 }
 
 // --- the call frame ----------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "api/message_service.h"
 #include "api/service_call.h"
+#include "lang/lang_pack.h"
 #include "widgets/page.h"
 
 class QLabel;
@@ -69,6 +70,24 @@ class TfrmConfigurator : public QWidget, public IPageHost {
   void lbMainMenuItemClick(int row);
   void btnMainActionClick();
   void FormVirtualKeyboardShown();
+  // The language choice of the side menu: applies "RU" or "KZ" and refreshes
+  // every shown text.
+  void cbLangChange();
+  // Writes the pack, completed with every text shown so far, to "ornek.lng" in
+  // the data folder and says where it is.
+  void btnShareLangFileClick();
+  // Writes the completed pack to `path`; false, after saying why, when it
+  // cannot be written.
+  bool SaveLangPack(const std::string& path);
+  void ShareFile(const std::string& FileName);
+
+  // The window's language pack.
+  const TLangHolder& Lang1() const { return Lang1_; }
+  // Replaces the built-in pack with a translator's pack and applies the current
+  // language again from it.
+  void UseLangPack(TLangPack pack);
+  // The language-pack file the export writes.
+  static std::string LangPackFilePath();
 
   // The pages, in page order.
   QStackedWidget* tcMain() const { return tcMain_; }
@@ -95,6 +114,7 @@ class TfrmConfigurator : public QWidget, public IPageHost {
   void FitHeaderTitle();
   TPage* CurrentPage() const;
 
+  TLangHolder Lang1_;
   std::unique_ptr<IMessageService> own_messages_;
   IMessageService* messages_;
   std::shared_ptr<TCallGate> gate_;

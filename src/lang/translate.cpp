@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace fiscora {
 
@@ -10,16 +11,34 @@ namespace {
 std::mutex g_pack_mutex;
 std::unique_ptr<const TLanguagePairs> g_applied_pack;  // null: no pack applied
 
+bool g_collecting = false;
+std::vector<std::string> g_collected;  // first-seen order
+std::set<std::string, std::less<>> g_collected_set;
+
 }  // namespace
 
 std::string TranslateText(std::string_view text) {
   if (text.empty()) return {};
   std::lock_guard lock(g_pack_mutex);
+  if (g_collecting && g_collected_set.find(text) == g_collected_set.end()) {
+    g_collected_set.emplace(text);
+    g_collected.emplace_back(text);
+  }
   if (g_applied_pack != nullptr) {
     auto found = g_applied_pack->find(text);
     if (found != g_applied_pack->end()) return found->second;
   }
   return std::string(text);
+}
+
+void StartCollectingTexts() {
+  std::lock_guard lock(g_pack_mutex);
+  g_collecting = true;
+}
+
+std::vector<std::string> CollectedTexts() {
+  std::lock_guard lock(g_pack_mutex);
+  return g_collected;
 }
 
 void ApplyLanguagePairs(TLanguagePairs pairs) {

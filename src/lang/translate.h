@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Patterns from the pack ("Продаж: %d") are filled with FillPlaceholders.
 #include "common/placeholders.h"
@@ -13,8 +14,16 @@
 namespace fiscora {
 
 // The language-pack form of a text; the text itself when the applied pack has none.
-// Safe to call from any thread.
+// Once collecting has started, every distinct non-empty text asked for is kept
+// for the translators' export. Safe to call from any thread.
 std::string TranslateText(std::string_view text);
+
+// Starts keeping the texts asked for; they are kept for the rest of the run.
+// The main window starts it when it is created.
+void StartCollectingTexts();
+// The texts asked for since collecting started, each once, in first-seen order
+// (letter case counts).
+std::vector<std::string> CollectedTexts();
 
 // One language's pairs: source text -> translation. Sources are matched exactly
 // (letter case counts).
