@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(json_records date_recognition readings); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(json_records date_recognition readings lang_pack); fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFISCORA_BUILD_FUZZ=ON -DFISCORA_SANITIZE=address,undefined -DFISCORA_BUILD_GUI=OFF \
