@@ -11,6 +11,12 @@ if(FISCORA_SANITIZE)
   endif()
   add_compile_options(${_fiscora_sanitize_flags})
   add_link_options(${_fiscora_sanitize_flags})
+  # The instrumentation defeats GCC's flow analysis: std::regex's std::function
+  # members (reached through cpp-httplib) are then reported as "may be used
+  # uninitialized" inside libstdc++. The ordinary builds keep the warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 if(FISCORA_BUILD_FUZZ)
