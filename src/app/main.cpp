@@ -40,6 +40,11 @@ int main(int argc, char* argv[]) {
       std::filesystem::path(fiscora::GetLogFilePath("DataBase")).parent_path().string();
   const std::string log_problem = fiscora::LogFolderProblemMessage(
       fiscora::GetDataFolderChoice(), log_folder, fiscora::MakeWritableFolder(log_folder));
+  // Each run starts its part of the day's log, so a log read later shows where
+  // one run ends and the next begins, and which data folder it used.
+  if (log_problem.empty())
+    fiscora::WriteLog("Fiscora Configurator started, data folder " + fiscora::GetDataFolder(),
+                      fiscora::ltInfo);
 
   int result = 0;
   {
