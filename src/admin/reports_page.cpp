@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -216,8 +217,10 @@ void TReportsPage::ShowReport(const TCallOutcome& outcome) {
     }
     viewer->Bitmap() = std::move(image);
   }
-  // Any other report type shows the document the viewer had.
+  // Any other report type shows the document the viewer had, where it was read.
   viewer->VertScrollBox1Resize();
+  if (answer.Renderer != TReportRenderer::None)
+    viewer->ScrollBox()->verticalScrollBar()->setValue(0);  // a new report shows from its top
   viewer->show();
   viewer->raise();
   viewer->activateWindow();

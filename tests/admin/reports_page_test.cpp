@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 #include <memory>
 
@@ -169,8 +170,17 @@ TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
     bool zx;       // drawn as a Z or X report
   };
   const Case cases[] = {{3, 0, true}, {1, 1, true}, {0, 2, false}, {1, 3, false}};
+  Viewer().resize(Viewer().width(), 250);  // low enough that each report scrolls
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answered);
+    QImage long_document(20, 400, QImage::Format_RGB32);
+    long_document.fill(Qt::red);
+    Viewer().show();
+    Viewer().Bitmap() = long_document;
+    Viewer().VertScrollBox1Resize();
+    QScrollBar* scroll = Viewer().ScrollBox()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    ASSERT_GT(scroll->value(), 0);
     Viewer().hide();
     page.cbReportType()->setCurrentIndex(c.asked);
     Json sent;
@@ -197,6 +207,9 @@ TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
     EXPECT_TRUE(Viewer().isVisible());
     // The document is fitted to the viewer's width.
     EXPECT_EQ(Viewer().ImageWidget()->width(), Viewer().ScrollBox()->viewport()->width() - 1);
+    // A new report shows from its top, even when the document before was read down to its end.
+    EXPECT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), 0);
   }
 }
 
