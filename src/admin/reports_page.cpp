@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -215,12 +214,11 @@ void TReportsPage::ShowReport(const TCallOutcome& outcome) {
       Host().Messages().ShowMessage(drawn.Message);
       return;
     }
-    viewer->Bitmap() = std::move(image);
+    viewer->SetDocument(std::move(image));
+  } else {
+    // Any other report type shows the document the viewer had, where it was read.
+    viewer->VertScrollBox1Resize();
   }
-  // Any other report type shows the document the viewer had, where it was read.
-  viewer->VertScrollBox1Resize();
-  if (answer.Renderer != TReportRenderer::None)
-    viewer->ScrollBox()->verticalScrollBar()->setValue(0);  // a new report shows from its top
   viewer->show();
   viewer->raise();
   viewer->activateWindow();

@@ -790,9 +790,7 @@ void TTicketPage::ShowReceipt(const TReturnedTicket& ticket, bool isCopy) {
     Host().Messages().ShowMessage(drawn.Message);
     return;
   }
-  viewer->Bitmap() = std::move(image);
-  viewer->VertScrollBox1Resize();
-  viewer->ScrollBox()->verticalScrollBar()->setValue(0);  // a new document shows from its top
+  viewer->SetDocument(std::move(image));
   ShowViewer();
 }
 

@@ -211,6 +211,12 @@ void TfrmDocumentImage::VertScrollBox1Resize() {
   Image1->update();
 }
 
+void TfrmDocumentImage::SetDocument(QImage document) {
+  FBitmap = std::move(document);
+  VertScrollBox1Resize();
+  VertScrollBox1->verticalScrollBar()->setValue(0);
+}
+
 void TfrmDocumentImage::SpeedButton1Click() {
   hide();
 }

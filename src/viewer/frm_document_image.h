@@ -1,8 +1,8 @@
 #pragma once
 
 // The window in which a rendered receipt or report is shown, scrolled, shared
-// and printed. It is created hidden at start-up; a completion renders into
-// Bitmap(), calls VertScrollBox1Resize() and shows it. The top bar's list offers
+// and printed. It is created hidden at start-up; a completion renders a
+// document, hands it over with SetDocument() and shows the window. The top bar's list offers
 // Bluetooth, USB and network receipt printers; "Распечатать" sends the document
 // to the chosen one.
 
@@ -92,6 +92,9 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   // the next rendering replaces it.
   QImage& Bitmap() { return FBitmap; }
   const QImage& Bitmap() const { return FBitmap; }
+  // Takes a newly drawn document: fitted to the width and shown from its top,
+  // wherever the document before it was left.
+  void SetDocument(QImage document);
 
   // Fits Image1 to the scroll box width; also runs whenever the scroll box is
   // resized.
