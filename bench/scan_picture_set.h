@@ -237,8 +237,8 @@ inline std::vector<TScanPicture> MakeScanPictureSet() {
           text = digits;
         }
         TShot s = shot;
-        // An EAN-13 is printed larger than a Data Matrix's module: a third
-        // of the matrix module keeps the two codes of similar size.
+        // An EAN-13 module is half a Data Matrix module, with its ten-module
+        // quiet zones: the two codes come out of similar size.
         if (!matrix) {
           s.Module = std::max(0.5, shot.Module * 0.5);
           s.Quiet = std::max(shot.Quiet, 10);
