@@ -2,6 +2,8 @@
 # Installs every Debian package the project needs to build, test, benchmark and run.
 # clang with its runtime libraries (libclang-rt-14-dev, only recommended by clang)
 # builds the libFuzzer targets; llvm brings llvm-symbolizer for their reports.
+# qt6-image-formats-plugins lets the scanner window and fiscora-scan read WebP,
+# TIFF and the other picture formats beyond Qt's own PNG, JPEG, BMP and GIF.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -16,6 +18,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libcpp-httplib-dev libzxing-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-connectivity-dev qt6-multimedia-dev \
+  qt6-image-formats-plugins \
   libgl-dev libglx-dev libxkbcommon-dev \
   qt6-qpa-plugins libqt6opengl6 \
   fonts-roboto fonts-dejavu-core fontconfig \
