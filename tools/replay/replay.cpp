@@ -158,7 +158,7 @@ std::optional<std::string> CompareCall(const THarEntry& entry, const TCustomHTTP
   std::optional<Json> recorded_code = ResponseCode(recorded_json);
   if (!recorded_code && entry.response_code) recorded_code = Json(*entry.response_code);
   const std::optional<Json> live_code = ResponseCode(live_json);
-  if (recorded_code && (!live_code || *live_code != *recorded_code)) {
+  if (recorded_code && live_json && (!live_code || *live_code != *recorded_code)) {
     return "response_code: recorded " + ShowValue(*recorded_code) + ", now " +
            (live_code ? ShowValue(*live_code) : std::string("(missing)")) +
            LiveReason(live, live_json);
@@ -232,13 +232,10 @@ TCallResult ReplayCall(TRunState& run, const THarEntry& entry) {
   Json headers = Json::object();
   if (!HeadersToSend(entry.headers, headers, problem)) return finish("not sent: " + problem);
 
+  // The run's time-out bounds the answer's wait; connecting keeps its own bound.
   const double remaining = std::chrono::duration<double>(run.deadline - Clock::now()).count();
-  double connect = std::min(kConnectSeconds, run.options.call_seconds);
-  double respond = run.options.call_seconds;
-  if (connect + respond > remaining) {
-    connect = std::min(connect, remaining / 2);
-    respond = remaining - connect;
-  }
+  const double connect = std::min({kConnectSeconds, run.options.call_seconds, remaining});
+  const double respond = std::min(run.options.call_seconds, remaining);
   Json descriptor = Json::object();
   descriptor["url"] = run.options.base + entry.path;
   descriptor["method"] = "POST";
@@ -252,7 +249,10 @@ TCallResult ReplayCall(TRunState& run, const THarEntry& entry) {
   } else {
     ExecuteHTTPRequest(descriptor, live);
   }
-  if (live.status_code == 0 && Clock::now() >= run.deadline) {
+  // A call cut short by the run's time-out (the runner counts in milliseconds
+  // and may end a wait a little early).
+  if (live.status_code == 0 && respond < run.options.call_seconds &&
+      Clock::now() + std::chrono::milliseconds(100) >= run.deadline) {
     run.out_of_time = true;
     return finish("stopped: the run's time-out of " + SecondsText(run.options.run_seconds) +
                   " s ran out during this call");

@@ -92,6 +92,24 @@ std::string TSessionRecorder::Har() const {
   return json::write(har);
 }
 
+Json SaleRequest(const std::string& kkm_ofd_id, const std::string& cashier_pin) {
+  TTicketForm form;
+  form.kkm_ofd_id = kkm_ofd_id;
+  form.pin = cashier_pin;
+  for (const auto& [name, price, quantity] :
+       {std::tuple{"Хлеб", "180", "2"}, std::tuple{"Молоко 1 л", "520.5", "1"}}) {
+    TItemEntry item;
+    item.name = name;
+    item.price = price;
+    item.quantity = quantity;
+    item.sum = ItemSumText(price, quantity);
+    form.item_tags.push_back(MakeItemRow(item).row.value().tag);
+  }
+  form.cash = {true, "1000"};
+  const TTicketTotals totals = CalcTotals(form.item_tags, form.markup, form.discount);
+  return json::ToJson(ComposeTicketRequest(form, totals));
+}
+
 bool RecordConfiguratorSession(TSessionRecorder& recorder, const std::string& admin_pin,
                                const std::string& cashier_pin, std::string& error) {
   const Json pin = {{"pin", admin_pin}};
@@ -144,35 +162,15 @@ bool RecordConfiguratorSession(TSessionRecorder& recorder, const std::string& ad
   }
 
   // "Оформление чека": two goods paid in cash, then "Копия чека".
-  TTicketForm form;
-  form.kkm_ofd_id = ofd_id;
-  form.pin = cashier_pin;
-  for (const auto& [name, price, quantity] :
-       {std::tuple{"Хлеб", "180", "2"}, std::tuple{"Молоко 1 л", "520.5", "1"}}) {
-    TItemEntry item;
-    item.item_type = 0;
-    item.name = name;
-    item.price = price;
-    item.quantity = quantity;
-    item.sum = ItemSumText(price, quantity);
-    const TItemRowResult row = MakeItemRow(item);
-    if (!row.row) {
-      error = row.message;
-      return false;
-    }
-    form.item_tags.push_back(row.row->tag);
-  }
-  const TTicketTotals totals = CalcTotals(form.item_tags, form.markup, form.discount);
-  form.cash = {true, "1000"};
-  const TSimpleTicketRequest ticket = ComposeTicketRequest(form, totals);
-  const TCustomHTTPResponse sale =
-      recorder.Call(endpoints::TradeOperation.path, json::ToJson(ticket));
+  const Json sale_request = SaleRequest(ofd_id, cashier_pin);
+  const TCustomHTTPResponse sale = recorder.Call(endpoints::TradeOperation.path, sale_request);
   if (!Succeeded(sale, "/TradeOperation", error)) return false;
   const TTicketAnswer answer = ReadTicketAnswer(ReadEnvelope(sale.response_body).envelope);
   if (!answer.ticket) {
     error = "/TradeOperation: " + answer.message;
     return false;
   }
+  const auto ticket = json::FromJson<TSimpleTicketRequest>(sale_request);
   const TSimpleReprintRequest copy = CopyRequestFor(ticket, answer.ticket->request.ticket);
   if (!Succeeded(recorder.Call(endpoints::GetDocument.path, json::ToJson(copy)), "/GetDocument",
                  error)) {

@@ -32,6 +32,10 @@ class TSessionRecorder {
   Json entries_ = Json::array();
 };
 
+// The "/TradeOperation" body of the ticket page for two goods (bread 2 × 180,
+// milk 520.50) paid with 1,000 in cash on register `kkm_ofd_id`.
+Json SaleRequest(const std::string& kkm_ofd_id, const std::string& cashier_pin);
+
 // The tester's session in the configurator, on the stand-in service's demo data:
 // the connection check, the register list, a new register saved (its operator,
 // a factory number, the printers, the save and the list again), a sale on the
