@@ -230,7 +230,10 @@ TCallResult ReplayCall(TRunState& run, const THarEntry& entry) {
                                    std::to_string(flow.from_call) + ")"));
   }
   Json headers = Json::object();
-  if (!HeadersToSend(entry.headers, headers, problem)) return finish("not sent: " + problem);
+  if (!HeadersToSend(entry.headers, headers, problem)) {
+    result.flows.clear();
+    return finish("not sent: " + problem);
+  }
 
   // The run's time-out bounds the answer's wait; connecting keeps its own bound.
   const double remaining = std::chrono::duration<double>(run.deadline - Clock::now()).count();
