@@ -202,7 +202,7 @@ THarReadResult ReadHarFile(const std::string& path) {
   const TFileReadResult file = ReadRegularFile(path, kMaxHarBytes);
   if (!file.ok()) {
     THarReadResult result;
-    result.error = "cannot read " + path + ": " + FileReadErrorText(file, kMaxHarBytes);
+    result.error = FileReadErrorText(file, kMaxHarBytes);
     return result;
   }
   return ParseHar(file.bytes);

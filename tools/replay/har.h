@@ -63,7 +63,8 @@ struct THarReadResult {
 // call, is refused with the reason (naming the entry where it matters).
 THarReadResult ParseHar(std::string_view text);
 
-// Reads a session file of at most kMaxHarBytes.
+// Reads a session file of at most kMaxHarBytes. The error names the reason only
+// ("No such file or directory", "larger than 268435456 bytes"), not the file.
 THarReadResult ReadHarFile(const std::string& path);
 
 // The path of a URL with its query and without its fragment: "/TradeOperation"

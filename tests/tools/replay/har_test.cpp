@@ -110,16 +110,13 @@ TEST(HarFile, RefusesWhatIsNoSessionWithOneLineNamingTheEntry) {
 TEST(HarFile, ReadsOnlyARegularFileWithinItsLimit) {
   const fs::path folder = fiscora::test::FreshTestFolder("fiscora_replay_har");
   const fs::path missing = folder / "missing.har";
-  EXPECT_EQ(ReadHarFile(missing.string()).error,
-            "cannot read " + missing.string() + ": No such file or directory");
-  EXPECT_EQ(ReadHarFile(folder.string()).error,
-            "cannot read " + folder.string() + ": not a regular file");
+  EXPECT_EQ(ReadHarFile(missing.string()).error, "No such file or directory");
+  EXPECT_EQ(ReadHarFile(folder.string()).error, "not a regular file");
   // A file one byte over the limit (sparse: it takes no room on the disk).
   const fs::path big = folder / "big.har";
   std::ofstream(big).close();
   fs::resize_file(big, kMaxHarBytes + 1);
-  EXPECT_EQ(ReadHarFile(big.string()).error,
-            "cannot read " + big.string() + ": larger than 268435456 bytes");
+  EXPECT_EQ(ReadHarFile(big.string()).error, "larger than 268435456 bytes");
   const fs::path fine = folder / "fine.har";
   std::ofstream(fine) << HarText({HarEntry("/Ping", R"({"pin":"1"})", 200, "{}")});
   EXPECT_TRUE(ReadHarFile(fine.string()).ok);
