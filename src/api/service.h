@@ -17,6 +17,11 @@ enum class TReading {
   ResultCode,  // 200 with "response_code" 0 = success; else the code and the reason
 };
 
+// Whose PIN a call sends as "pin": the administrator PIN of the settings page
+// (connection check, registers, cashiers), or the operator PIN typed on the
+// ticket or reports page.
+enum class TPinSource { Administrator, Operator };
+
 struct TServiceEndpoint {
   std::string_view path;
   std::string_view body;  // record sent as the body ("pin" always included)
@@ -29,6 +34,7 @@ struct TServiceEndpoint {
   // refusal ("Response code: ... Response text: ..."), never a receipt, a report or a
   // registered cash movement.
   bool refuses_nonzero_code = false;
+  TPinSource pin = TPinSource::Administrator;
 };
 
 inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
@@ -42,11 +48,14 @@ inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
     {"/GetOperatorList", "{pin}", TReading::Plain, "Ошибка соединения"},
     {"/SaveOperator", "TKKMOperator + pin", TReading::Plain, "Ошибка соединения."},
     {"/DeleteOperator", "TKKMOperator + pin", TReading::ResultCode, ""},
-    {"/TradeOperation", "TSimpleTicketRequest", TReading::Plain, "Ошибка соединения.", true, true},
-    {"/GetDocument", "TSimpleReprintRequest", TReading::Plain, "Ошибка соединения", true, true},
-    {"/ZXReport", "TSimpleReportRequest", TReading::Plain, "Ошибка соединения.", true, true},
+    {"/TradeOperation", "TSimpleTicketRequest", TReading::Plain, "Ошибка соединения.", true, true,
+     TPinSource::Operator},
+    {"/GetDocument", "TSimpleReprintRequest", TReading::Plain, "Ошибка соединения", true, true,
+     TPinSource::Operator},
+    {"/ZXReport", "TSimpleReportRequest", TReading::Plain, "Ошибка соединения.", true, true,
+     TPinSource::Operator},
     {"/MoneyPlacement", "TSimpleMoneyPlacementRequest", TReading::Plain, "Ошибка соединения.",
-     false, true},
+     false, true, TPinSource::Operator},
 }};
 
 // The position of the endpoint with this path in the table, or the table's size.
