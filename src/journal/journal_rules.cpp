@@ -123,6 +123,27 @@ void AppendReadable(std::string& out, std::string_view quoted) {
   }
 }
 
+// The text with every line longer than `max_bytes` broken (after a "↵") where it
+// reaches that length: a text view takes time growing with the square of a
+// line's length to lay it out, so a line of a megabyte would freeze it.
+std::string BreakLongLines(std::string text, size_t max_bytes = 1000) {
+  size_t line_start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      line_start = i + 1;
+      continue;
+    }
+    if (i - line_start < max_bytes) continue;
+    size_t at = i;  // never inside a character
+    while (at > line_start && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    if (at == line_start) continue;
+    text.insert(at, "\u21B5\n");
+    i = at + 3;  // on the line break
+    line_start = i + 1;
+  }
+  return text;
+}
+
 // A body for reading, and the mark of a cut one.
 std::string BodyForReading(const TKeptBody& body) {
   std::string text = IndentJson(body.text);
@@ -225,10 +246,10 @@ std::string RequestText(const TCallRecord& record) {
   std::string text;
   if (!record.sent) text += T("Запрос не ушёл: показано, что готовилось к отправке.") + "\n\n";
   text += "POST " + record.url + " " + record.http_version + "\n";
-  text += HeadersText(record.request_headers);
-  text += "\n\n";
+  if (!record.request_headers.empty()) text += HeadersText(record.request_headers) + "\n";
+  text += "\n";
   text += BodyForReading(record.request_body);
-  return text;
+  return BreakLongLines(std::move(text));
 }
 
 std::string AnswerText(const TCallRecord& record) {
@@ -236,13 +257,13 @@ std::string AnswerText(const TCallRecord& record) {
   if (record.status == 0) {
     text += Fill("Нет ответа: %s", {record.transport_error});
     if (!record.response_headers.empty()) text += "\n\n" + HeadersText(record.response_headers);
-    return text;
+    return BreakLongLines(std::move(text));
   }
   text += StatusLine(record) + "\n";
-  text += HeadersText(record.response_headers);
-  text += "\n\n";
+  if (!record.response_headers.empty()) text += HeadersText(record.response_headers) + "\n";
+  text += "\n";
   text += BodyForReading(record.response_body);
-  return text;
+  return BreakLongLines(std::move(text));
 }
 
 std::string IndentJson(std::string_view s) {
@@ -326,13 +347,14 @@ std::string CurlRefusalMessage(TCurlRefusal refusal) {
 }
 
 std::string HarSavedMessage(const std::string& path, size_t entries, bool pins_kept) {
-  return Fill(pins_kept ? "Сохранено вызовов: %s, с PIN-кодами (файл доступен только вам).\r\n%s"
-                        : "Сохранено вызовов: %s, PIN-коды заменены на ****.\r\n%s",
-              {std::to_string(entries), path});
+  return Fill(pins_kept ? "Сохранено вызовов: %s, с PIN-кодами (файл доступен только вам)."
+                        : "Сохранено вызовов: %s, PIN-коды заменены на ****.",
+              {std::to_string(entries)}) +
+         "\r\n" + path;
 }
 
 std::string HarNotSavedMessage(const std::string& path, const std::string& why) {
-  return Fill("Не удалось сохранить журнал в файл %s:\r\n%s", {path, why});
+  return Fill("Не удалось сохранить журнал в файл %s:", {path}) + "\r\n" + why;
 }
 
 std::string CountText(size_t shown, size_t kept) {

@@ -40,7 +40,9 @@ std::string DateTimeText(std::chrono::system_clock::time_point moment);
 std::string EntrySummary(const TCallRecord& record);
 
 // The request as shown: its line ("POST <url> HTTP/1.1"), the headers, an empty
-// line and the body indented; a request that never went out says so first.
+// line and the body indented; a request that never went out says so first. A
+// line longer than 1,000 bytes is broken after a "↵" (so a text view never
+// freezes on it); the copy buttons take the parts as they were.
 std::string RequestText(const TCallRecord& record);
 // The answer as shown: its status line, the headers and the body indented; a call
 // without an answer says why.

@@ -100,6 +100,15 @@ TEST(JournalTexts, AnEntryShowsTheRequestAndTheAnswerAndMarksACutBody) {
       RequestText(r).rfind("Запрос не ушёл: показано, что готовилось к отправке.\n\nPOST ", 0), 0u);
   EXPECT_EQ(AnswerText(r), "Нет ответа: Could not resolve host: kassa");
   EXPECT_EQ(StatusLine(r), "");
+
+  // A long line is broken for the text view, never inside a character.
+  r.status = 200;
+  r.response_headers.clear();
+  r.response_body = KeepBody("Ә" + std::string(2500, 'x'));
+  const std::string shown = AnswerText(r);
+  const std::string head = "HTTP/1.1 200 OK\n\n";
+  EXPECT_EQ(shown, head + "Ә" + std::string(998, 'x') + "↵\n" + std::string(1000, 'x') + "↵\n" +
+                       std::string(502, 'x'));
 }
 
 }  // namespace
