@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,6 +156,7 @@ const char* const kPageStyle = R"(
 #lblJournalEntryTitle { font-weight: bold; font-size: 15px; }
 #lblJournalEntryStatus { color: #1e8e3e; font-size: 12px; }
 #memJournalText {
+  font-family: "DejaVu Sans Mono", monospace; font-size: 12px;
   background: white; border: 1px solid #e2e7ee; border-radius: 8px;
   selection-background-color: #1f6fd1; selection-color: white;
 }
@@ -166,6 +166,7 @@ QPushButton[secondary="true"] {
 }
 QPushButton[secondary="true"]:hover { background: #f1f6fd; }
 QPushButton[secondary="true"]:checked { background: #1f6fd1; color: white; }
+QPushButton[secondary="true"]:disabled { background: white; color: #9aa6b4; border-color: #cfd8e3; }
 #btnJournalFindPrevious, #btnJournalFindNext {
   background: transparent; border: 1px solid #cfd8e3; border-radius: 8px; min-width: 34px;
   min-height: 34px; font-weight: bold; color: #1f6fd1;
@@ -336,9 +337,7 @@ void TCallJournalPage::BuildEntry() {
                                            Qt::TextSelectableByKeyboard);
   memJournalText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memJournalText_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(12);
-  memJournalText_->setFont(mono);
+  // Monospaced (the page's style sheet), so indented bodies line up.
   layout->addWidget(memJournalText_, 1);
 
   auto* copy = new QHBoxLayout;
@@ -553,6 +552,10 @@ void TCallJournalPage::ShowEntryTexts() {
   lblJournalEntrySummary_->setText(Q(row.status + "\n" + EntrySummary(*entry_)));
   memJournalText_->setPlainText(Q(request ? RequestText(*entry_) : AnswerText(*entry_)));
   btnJournalCopyFirst_->setEnabled(request ? !entry_->url.empty() : entry_->status != 0);
+  btnJournalCopyHeaders_->setEnabled(
+      !(request ? entry_->request_headers : entry_->response_headers).empty());
+  btnJournalCopyBody_->setEnabled(
+      !(request ? entry_->request_body : entry_->response_body).text.empty());
   btnJournalCopyCurl_->setEnabled(!entry_->url.empty());
 }
 
