@@ -178,8 +178,8 @@ QPushButton[secondary="true"]:disabled { background: white; color: #9aa6b4; bord
 
 // What a worker's record tells the page: a gate that the page closes when it goes,
 // and whether a refresh is queued already (many calls, one refresh).
-struct TCallJournalPage::TRefreshSignal {
-  explicit TRefreshSignal(TUiPost post) : gate(std::move(post)) {}
+struct TJournalRefreshSignal {
+  explicit TJournalRefreshSignal(TUiPost post) : gate(std::move(post)) {}
   TCallGate gate;
   std::atomic<bool> pending{false};
 };
@@ -206,9 +206,9 @@ TCallJournalPage::TCallJournalPage(IPageHost& host, std::shared_ptr<TCallJournal
     return dialog.selectedFiles().first().toStdString();
   };
 
-  refresh_ = std::make_shared<TRefreshSignal>(
+  refresh_ = std::make_shared<TJournalRefreshSignal>(
       [this](std::function<void()> task) { return PostToThreadOf(this, std::move(task)); });
-  std::weak_ptr<TRefreshSignal> weak = refresh_;
+  std::weak_ptr<TJournalRefreshSignal> weak = refresh_;
   journal_->SetOnRecorded([weak, this] {
     const auto signal = weak.lock();
     if (!signal || signal->pending.exchange(true)) return;

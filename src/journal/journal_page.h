@@ -32,6 +32,8 @@ class QToolButton;
 
 namespace fiscora {
 
+struct TJournalRefreshSignal;
+
 class TCallJournalPage : public TPage {
   Q_OBJECT
  public:
@@ -84,8 +86,6 @@ class TCallJournalPage : public TPage {
   QLabel* lblJournalEntryStatus() const { return lblJournalEntryStatus_; }
 
  private:
-  struct TRefreshSignal;
-
   void BuildList();
   void BuildEntry();
   void RebuildComboItems();
@@ -95,7 +95,7 @@ class TCallJournalPage : public TPage {
   void Copy(const std::string& text, bool cut);
 
   std::shared_ptr<TCallJournal> journal_;
-  std::shared_ptr<TRefreshSignal> refresh_;
+  std::shared_ptr<TJournalRefreshSignal> refresh_;
   bool stale_ = true;  // new calls since the list was last built
   TJournalEntries shown_;
   std::shared_ptr<const TCallRecord> entry_;
