@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -205,6 +206,13 @@ void NoteTimes(CURL* curl, TExchangeTimes& times) {
   times.first_byte = at(CURLINFO_STARTTRANSFER_TIME_T);
   times.total = at(CURLINFO_TOTAL_TIME_T);
   times.measured = true;
+  // The moment the request left is taken on our clock, from just before curl
+  // starts: within curl's own moments it lies between connecting and the answer.
+  if (times.request_sent > 0) {
+    times.request_sent = std::max(times.request_sent, std::max(times.connected, times.tls_done));
+    if (times.first_byte > 0) times.request_sent = std::min(times.request_sent, times.first_byte);
+    times.request_sent = std::min(times.request_sent, times.total);
+  }
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
