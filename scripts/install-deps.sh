@@ -10,8 +10,10 @@ export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -q
-# The last line serves the Debian package (scripts/package.sh) and the checks of
-# its launcher entry and AppStream data.
+# curl (the program) runs the command lines "Копировать как curl" makes, in the
+# tests that show they repeat the program's call. The last line serves the Debian
+# package (scripts/package.sh) and the checks of its launcher entry and AppStream
+# data.
 $SUDO apt-get install -y -q --no-install-recommends \
   build-essential cmake ninja-build pkg-config clang-format \
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates \
@@ -22,7 +24,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libgl-dev libglx-dev libxkbcommon-dev \
   qt6-qpa-plugins libqt6opengl6 \
   fonts-roboto fonts-dejavu-core fontconfig \
-  xvfb xauth imagemagick locales \
+  xvfb xauth imagemagick locales curl \
   clang libclang-rt-14-dev llvm \
   dpkg-dev file lintian desktop-file-utils appstream
 
