@@ -518,13 +518,16 @@ void TTicketPage::ScrollForKeyboard(const QWidget* focused) {
 // ---- Editing ----
 
 void TTicketPage::CorrectNumber(QLineEdit* edit) {
-  const QString text = edit->text();
-  const QString corrected = Q(CorrectFloatValue(S(text)));
-  if (corrected == text) return;
+  const std::string text = S(edit->text());
+  // The edits take ASCII only, where the cursor counts bytes; any other text is
+  // corrected as if typed at its end.
+  const bool ascii = text.size() == size_t(edit->text().size());
+  const TCorrectedNumber corrected =
+      CorrectFloatValue(text, ascii ? size_t(edit->cursorPosition()) : text.size());
+  if (corrected.text == text) return;
+  edit->setText(Q(corrected.text));
   // The cursor stays where the user was typing.
-  const int cursor = edit->cursorPosition() + int(corrected.size() - text.size());
-  edit->setText(corrected);
-  edit->setCursorPosition(std::max(0, std::min(cursor, int(corrected.size()))));
+  if (ascii) edit->setCursorPosition(int(corrected.cursor));
 }
 
 void TTicketPage::edPriceChangeTracking(QLineEdit* edit) {

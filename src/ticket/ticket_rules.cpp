@@ -1,5 +1,6 @@
 #include "ticket/ticket_rules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -56,18 +57,39 @@ std::string_view KeyboardScrollTargetFor(std::string_view focused_name) {
 
 // ---- Numbers ----
 
-std::string CorrectFloatValue(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
+TCorrectedNumber CorrectFloatValue(std::string_view text, std::size_t cursor) {
+  TCorrectedNumber r{std::string(text), std::min(cursor, text.size())};
+  std::string& t = r.text;
+  for (char& c : t)
     if (c == ',') c = '.';
-  // ".5" means half a unit: it keeps its value as "0.5".
-  if (!result.empty() && result.front() == '.') result.insert(result.begin(), '0');
-  const std::size_t first = result.find('.');
+  const auto erase = [&r](std::size_t at, std::size_t count) {
+    r.text.erase(at, count);
+    if (r.cursor > at) r.cursor -= std::min(count, r.cursor - at);
+  };
+  // The point just typed, where the number has another: it goes.
+  if (r.cursor > 0 && t[r.cursor - 1] == '.' && t.find('.') != t.rfind('.')) erase(r.cursor - 1, 1);
+  const std::size_t leading = t.find_first_not_of('.');
+  const std::size_t run = leading == std::string::npos ? t.size() : leading;
+  if (run > 0) {
+    if (t.find('.', run) != std::string::npos) {
+      erase(0, run);  // the number has its point further on
+    } else {
+      // ".5" means half a unit: it keeps its value as "0.5".
+      erase(1, run - 1);
+      t.insert(t.begin(), '0');
+      if (r.cursor > 0) ++r.cursor;
+    }
+  }
+  const std::size_t first = t.find('.');
   if (first != std::string::npos) {
     std::size_t next;
-    while ((next = result.find('.', first + 1)) != std::string::npos) result.erase(next, 1);
+    while ((next = t.find('.', first + 1)) != std::string::npos) erase(next, 1);
   }
-  return result;
+  return r;
+}
+
+std::string CorrectFloatValue(std::string_view text) {
+  return CorrectFloatValue(text, text.size()).text;
 }
 
 std::string FormatDecimal(double value, int decimals, bool trim) {

@@ -63,9 +63,19 @@ std::string_view KeyboardScrollTargetFor(std::string_view focused_name);
 
 // ---- Numbers typed on the page ----
 
-// The text of a numeric edit as it should stand: commas become points, a
-// leading point gets a "0" before it (".5" is "0.5", never "5"), and only the
-// first point survives ("1.2.3" is "1.23").
+// The text of a numeric edit as it should stand, and where its cursor goes
+// (`cursor` is where it stood, just after what was typed). Commas become points.
+// A point typed where the number already has one goes, like any second point:
+// "1.25" stays 1.25 whether the point is typed at its start, before its point
+// or at its end. A leading point of a number without one gets a "0" before it
+// (".5" is "0.5", never "5"). Of other points only the first survives ("1.2.3"
+// is "1.23").
+struct TCorrectedNumber {
+  std::string text;
+  std::size_t cursor = 0;
+};
+TCorrectedNumber CorrectFloatValue(std::string_view text, std::size_t cursor);
+// The same with the cursor at the end of the text.
 std::string CorrectFloatValue(std::string_view text);
 
 // The value rounded half away from zero to `decimals` places, with a point; with

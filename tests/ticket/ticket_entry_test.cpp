@@ -29,6 +29,14 @@ TEST_F(TicketPageTest, AmountsAreCorrectedWhileTypedAndTheSumFollows) {
   Retype("edPrice", ".5");  // half a tenge, never five
   EXPECT_EQ(Edit("edPrice")->text(), "0.5");
   EXPECT_EQ(Edit("edSum")->text(), "1");
+  // A point typed before the point a number has goes, like any second point.
+  for (int at : {0, 1}) {
+    Retype("edPrice", "1.25");
+    Edit("edPrice")->setCursorPosition(at);
+    QTest::keyClick(Edit("edPrice"), '.');
+    EXPECT_EQ(Edit("edPrice")->text(), "1.25") << at;
+    EXPECT_EQ(Edit("edPrice")->cursorPosition(), at) << at;
+  }
   Retype("edPrice", "3.333");
   Retype("edQuantity", "3");
   EXPECT_EQ(Edit("edSum")->text(), "10");

@@ -40,11 +40,37 @@ TEST(KeyboardScroll, OnlyItemEntryAndPaymentFieldsMoveThePage) {
 
 TEST(TypedNumbers, CorrectFloatValueKeepsOnePointAndTheValueTyped) {
   const std::pair<const char*, const char*> cases[] = {
-      {"12,5", "12.5"}, {"1.2.3", "1.23"}, {"12.5.", "12.5"}, {"1,2,3", "1.23"},
-      {".5", "0.5"},    {",5", "0.5"},     {"..5", "0.5"},    {".", "0."},
-      {"", ""},         {"100", "100"},    {"0.25", "0.25"},
+      {"12,5", "12.5"},  {"1.2.3", "1.23"}, {"12.5.", "12.5"},  {"1,2,3", "1.23"},
+      {".5", "0.5"},     {",5", "0.5"},     {"..5", "0.5"},     {".", "0."},
+      {".1.25", "1.25"}, {",1,25", "1.25"}, {"..1.25", "1.25"}, {"", ""},
+      {"100", "100"},    {"0.25", "0.25"},
   };
   for (auto [typed, shown] : cases) EXPECT_EQ(CorrectFloatValue(typed), shown) << typed;
+
+  // A point typed into a number: the cursor stood just after it.
+  struct Typed {
+    const char* text;
+    size_t cursor;
+    const char* shown;
+    size_t cursor_after;
+  };
+  const Typed typed_cases[] = {
+      {".1.25", 1, "1.25", 0},  // at the start of 1.25
+      {"1..25", 2, "1.25", 1},  // before its point
+      {"1..25", 3, "1.25", 2},  // after its point
+      {"1.2.5", 2, "12.5", 1},  // into 12.5, before its point
+      {"12.5.", 5, "12.5", 4},  // at its end
+      {"1,2.5", 2, "12.5", 1},  // a comma
+      {".", 1, "0.", 2},        // the first point of an empty field
+      {".5", 1, "0.5", 2},      // before 5
+      {"2.5", 1, "2.5", 1},     // a digit typed: nothing to correct
+      {"1.2.3", 0, "1.23", 0},  // pasted: the second point goes
+  };
+  for (const Typed& c : typed_cases) {
+    const TCorrectedNumber corrected = CorrectFloatValue(c.text, c.cursor);
+    EXPECT_EQ(corrected.text, c.shown) << c.text << " at " << c.cursor;
+    EXPECT_EQ(corrected.cursor, c.cursor_after) << c.text << " at " << c.cursor;
+  }
 }
 
 TEST(TypedNumbers, FiguresAndTotalsRoundHalfAwayFromZero) {
