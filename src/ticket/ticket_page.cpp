@@ -29,6 +29,7 @@
 #include "model/json_mapping.h"
 #include "render/ticket_image.h"
 #include "scanner/frm_barcode_scanner.h"
+#include "ticket/ticket_widgets.h"
 #include "viewer/frm_document_image.h"
 #include "widgets/digits_edit.h"
 #include "widgets/message_boxes.h"
@@ -82,23 +83,6 @@ QString Q(const std::string& text) {
 std::string S(const QString& text) {
   return text.toStdString();
 }
-
-// A label that shows as much of its text as fits, ending in "…".
-class TElidedLabel : public QLabel {
- public:
-  TElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setMinimumWidth(0);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-    painter.drawText(contentsRect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
-  }
-};
 
 // An edit for amounts: digits, a point or a comma (which becomes a point).
 QLineEdit* AmountEdit(const char* name, QWidget* parent) {
@@ -281,6 +265,7 @@ void TTicketPage::BuildControls() {
   itemNameCompleter_->setFilterMode(Qt::MatchContains);
   itemNameCompleter_->setCompletionMode(QCompleter::PopupCompletion);
   edItemName_->setCompleter(itemNameCompleter_);
+  new TClickThroughPopup(itemNameCompleter_->popup());
   entry->addWidget(edItemName_);
 
   auto* figures = new QGridLayout;

@@ -111,6 +111,65 @@ TEST_F(TicketPageTest, ItemNamesAreSuggestedAndACommittedNameSetsTheQuantity) {
   EXPECT_EQ(Edit("edQuantity")->text(), "3");
 }
 
+TEST_F(TicketPageTest, AClickWhileTheNameSuggestionsAreOpenReachesWhatWasClicked) {
+  // The window is active, as the one the user works in (the suggestions take
+  // their text only into the field that has the focus).
+  const auto activate = [&] {
+    page->activateWindow();
+    return QTest::qWaitForWindowActive(page.get(), 5000);
+  };
+  page->show();
+  ASSERT_TRUE(activate());
+  QWindow* window = page->window()->windowHandle();
+  QWidget* popup = Edit("edItemName")->completer()->popup();
+  // A click as the window system delivers it: to the window, at a point of it.
+  const auto click = [&](QWidget* target) {
+    page->vsbTicket()->ensureWidgetVisible(target);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      target->mapTo(page->window(), target->rect().center()));
+  };
+  const auto type_into_focus = [](const char* text) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, text);
+  };
+  AddItem(0, "Pepsi 1 л", "450", "1");
+  Retype("edItemName", "Хлеб");
+  ASSERT_TRUE(popup->isVisible());
+  click(Edit("edPrice"));
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), Edit("edPrice"));
+  type_into_focus("150");
+  EXPECT_EQ(Edit("edItemName")->text(), "Хлеб");
+  EXPECT_EQ(Edit("edPrice")->text(), "150");
+
+  // The first click on the add button adds the position.
+  ASSERT_TRUE(activate());  // the offscreen platform leaves no window active when a popup closes
+  Retype("edItemName", "Хлеб");
+  ASSERT_TRUE(popup->isVisible());
+  click(Find<QPushButton>("btnAddItem"));
+  EXPECT_FALSE(popup->isVisible());
+  ASSERT_EQ(page->lbItems()->count(), 2);
+  QWidget* row = page->lbItems()->itemWidget(page->lbItems()->item(1));
+  EXPECT_EQ(row->findChild<QLabel*>("ItemRowText")->text(), "Хлеб");
+  EXPECT_EQ(row->findChild<QLabel*>("ItemRowDetail")->text(), "1 x 150");
+
+  // Choosing a suggestion with the mouse still fills the name.
+  ASSERT_TRUE(activate());
+  Retype("edItemName", "петро");
+  ASSERT_TRUE(popup->isVisible());
+  auto* view = qobject_cast<QAbstractItemView*>(popup);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->model()->rowCount(), 1);
+  const QRect item = view->visualRect(view->model()->index(0, 0));
+  const QPoint at = view->viewport()->mapTo(popup, item.center());
+  QTest::mouseMove(popup->windowHandle(), at);  // the pointer comes to it first
+  QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, at);
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(Edit("edItemName")->text(), "Молоко Петропавловское, л");
+}
+
 TEST_F(TicketPageTest, PositionsAreAddedToTheDraftAndShownAsRows) {
   Type("edSectionCode", "7");
   AddItem(0, "Молоко Петропавловское, л", "450.5", "2");
