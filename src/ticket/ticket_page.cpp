@@ -342,7 +342,7 @@ void TTicketPage::BuildControls() {
   const auto sum_row = [&](const char* caption_name, const char* caption, QLabel*& value,
                            const char* value_name) {
     QLabel* label = AddCaption(caption_name, caption);
-    value = new QLabel(gbTotals_);
+    value = new TAmountLabel(gbTotals_);
     value->setObjectName(QString::fromLatin1(value_name));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -605,9 +605,9 @@ void TTicketPage::AddRow(const TDraftPosition& position) {
   auto* text = new TElidedLabel(Q(row.text), widget);
   text->setObjectName(QStringLiteral("ItemRowText"));
   text->setToolTip(Q(row.text));
-  auto* detail = new QLabel(Q(row.detail), widget);
+  auto* detail = new TAmountLabel(widget);
+  detail->setText(Q(row.detail));
   detail->setObjectName(QStringLiteral("ItemRowDetail"));
-  detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* remove = new QPushButton(QStringLiteral("X"), widget);
   remove->setObjectName(QStringLiteral("btnDeleteItem"));
   remove->setFixedSize(kRowHeight, kRowHeight);

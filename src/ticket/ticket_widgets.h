@@ -1,10 +1,11 @@
 #pragma once
 
-// Small widgets of the ticket page: the name label of the item rows, and the
-// behaviour of the item-name suggestions under the mouse.
+// Small widgets of the ticket page: the labels of the item rows and the totals,
+// and the behaviour of the item-name suggestions under the mouse.
 
 #include <QLabel>
 #include <QObject>
+#include <utility>
 
 namespace fiscora {
 
@@ -15,6 +16,31 @@ class TElidedLabel : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+};
+
+// A label for an amount: all of it, right-aligned on one line in its own type
+// while it fits; in smaller type when it does not, down to kSmallestPixels; only
+// then broken between characters over more lines. It asks for no more width than
+// a short amount takes, so no amount widens the page, and no digit is cut off.
+class TAmountLabel : public QLabel {
+ public:
+  static constexpr int kSmallestPixels = 9;
+
+  explicit TAmountLabel(QWidget* parent);
+
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+  // The type the text is drawn in at `width` (its own when it fits), and
+  // whether the text fits on one line in it.
+  std::pair<QFont, bool> FittedFont(int width) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QFont SmallestFont() const;
 };
 
 // Installed on a completer's suggestion list: a press outside the list closes it

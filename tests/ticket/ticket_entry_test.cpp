@@ -271,17 +271,42 @@ TEST_F(TicketPageTest, TotalsAreRecomputedByTheirTriggersOnly) {
 }
 
 TEST_F(TicketPageTest, ThePageFitsThePhoneShapedWindowWithoutScrollingSideways) {
-  AddItem(0, "Молоко Петропавловское, л", "450.5", "1000");  // a long row
+  struct Case {
+    const char* name;
+    const char* price;
+    const char* quantity;
+    const char* cash;
+  };
+  const Case cases[] = {
+      {"Молоко Петропавловское, л", "450.5", "1000", ""},  // a long row
+      {"Хлеб", "99999999999", "999", "123456789012345"},   // 14 characters and more
+      {"Хлеб", "1", "99999999999999", "99999999999999.99"},
+      {"Хлеб", "123456789012345678901234567890", "1", ""},
+  };
   page->resize(330, 600);
   page->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), 5000));
-  QWidget* content = page->vsbTicket()->widget();
-  EXPECT_LE(content->minimumSizeHint().width(), page->vsbTicket()->viewport()->width());
-  EXPECT_EQ(content->width(), page->vsbTicket()->viewport()->width());
-  for (QWidget* child : content->findChildren<QWidget*>()) {
-    if (!child->isVisible()) continue;
-    const QRect where(child->mapTo(content, QPoint(0, 0)), child->size());
-    EXPECT_LE(where.right(), content->width()) << child->objectName().toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.price);
+    Click("btnClearTicket");
+    AddItem(0, QString::fromUtf8(c.name), c.price, c.quantity);
+    Type("edCash", c.cash);
+    ASSERT_EQ(page->lbItems()->count(), 1);
+    QApplication::processEvents();
+    QWidget* content = page->vsbTicket()->widget();
+    const int width = page->vsbTicket()->viewport()->width();
+    EXPECT_LE(content->minimumSizeHint().width(), width);
+    EXPECT_EQ(content->width(), width);
+    for (QWidget* child : content->findChildren<QWidget*>()) {
+      if (!child->isVisible()) continue;
+      const QRect where(child->mapTo(content, QPoint(0, 0)), child->size());
+      EXPECT_LE(where.right(), content->width()) << child->objectName().toStdString();
+    }
+    // The row keeps its delete button in view.
+    QWidget* list = page->lbItems()->viewport();
+    auto* remove = list->findChild<QPushButton*>("btnDeleteItem");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_LE(QRect(remove->mapTo(list, QPoint(0, 0)), remove->size()).right(), list->width());
   }
 }
 
