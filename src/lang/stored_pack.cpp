@@ -10,7 +10,6 @@
 
 #include "lang/stored_pack.h"
 
-#include <array>
 #include <span>
 #include <utility>
 
@@ -23,7 +22,7 @@ using TPackRow = std::pair<const char*, const char*>;
 // "Соединение установлено" is only in "KZ": the Russian pairs are the other texts.
 constexpr const char* kKazakhOnlyText = "Соединение установлено";
 
-constexpr std::array<TPackRow, 133> kStoredRows{{
+constexpr TPackRow kStoredRows[] = {
     {"ID кассы:", "Касса ID:"},
     {"PIN-код кассира:", "Кассир PIN-коды:"},
     {"PIN-код оператора:", "Оператор PIN-коды:"},
@@ -157,14 +156,17 @@ constexpr std::array<TPackRow, 133> kStoredRows{{
     {"Цена:", "Бағасы:"},
     {"Чеков продаж", "Сату чектері"},
     {"Язык:", "Тіл:"},
-}};
+};
 
-constexpr std::array<TPackRow, 131> kMoreKazakhRows{{
+constexpr TPackRow kMoreKazakhRows[] = {
     {"*** КОПИЯ ДОКУМЕНТА ***", "*** ҚҰЖАТТЫҢ КӨШІРМЕСІ ***"},
     {"*** КОПИЯ ДОКУМЕНТА***", "*** ҚҰЖАТТЫҢ КӨШІРМЕСІ***"},
     {"<оставьте пустым, чтобы не менять>", "<өзгертпеу үшін бос қалдырыңыз>"},
     {"Адаптер Bluetooth не найден", "Bluetooth адаптері табылмады"},
     {"Адрес", "Мекенжай"},
+    {"В поле \"%s\" должно быть число.", "\"%s\" өрісінде сан болуы керек."},
+    {"В поле \"%s\" должно быть число больше нуля.",
+     "\"%s\" өрісінде нөлден үлкен сан болуы керек."},
     {"ВОЗВРАТ ПОКУПКИ", "САТЫП АЛУДЫ ҚАЙТАРУ"},
     {"ВОЗВРАТ ПРОДАЖИ", "САТУДЫ ҚАЙТАРУ"},
     {"Внесений", "Енгізулер"},
@@ -185,6 +187,7 @@ constexpr std::array<TPackRow, 131> kMoreKazakhRows{{
     {"Документ отправлен на печать.", "Құжат басып шығаруға жіберілді."},
     {"Дополнительные данные позиции", "Позицияның қосымша деректері"},
     {"Закрыть", "Жабу"},
+    {"Заполните поле \"%s\".", "\"%s\" өрісін толтырыңыз."},
     {"ИИН/БИН:", "ЖСН/БСН:"},
     {"Изображение PNG (*.png)", "PNG суреті (*.png)"},
     {"Изображение с камеры", "Камерадан түскен сурет"},
@@ -301,10 +304,10 @@ constexpr std::array<TPackRow, 131> kMoreKazakhRows{{
     {"Языковой пакет %s не прочитан: %s. Остаётся встроенный пакет.",
      "%s тіл пакеті оқылмады: %s. Кіріктірілген пакет қалады."},
     {"ОФД – АО \"КАЗАХТЕЛЕКОМ\"", "ФДО – \"ҚАЗАҚТЕЛЕКОМ\" АҚ"},
-}};
+};
 
 // The page "Журнал вызовов" (the call journal).
-constexpr std::array<TPackRow, 49> kCallJournalRows{{
+constexpr TPackRow kCallJournalRows[] = {
     {"%s · запрос %s · ответ %s", "%s · сұрау %s · жауап %s"},
     {"[Тело обрезано: показаны первые %s байт из %s.]",
      "[Дене қысқартылды: алғашқы %s байт көрсетілген, барлығы %s байт.]"},
@@ -365,7 +368,7 @@ constexpr std::array<TPackRow, 49> kCallJournalRows{{
     {"Этот вызов не был выполнен: повторять нечего.",
      "Бұл шақыру орындалмады: қайталайтын ештеңе жоқ."},
     {"код %s", "код %s"},
-}};
+};
 
 std::string PairLine(const char* source, const char* translation) {
   return std::string(source) + "=" + translation;
