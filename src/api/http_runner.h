@@ -65,7 +65,7 @@ struct TCustomHTTPResponse {
   int32_t status_code = 0;
   std::string status_text;
   std::string response_body;
-  THttpWire wire;
+  THttpWire wire = {};  // what went over the wire, for the call journal
 };
 
 // The time-outs of an exchange: "ConnectionTimeout" and "ResponseTimeout" of the

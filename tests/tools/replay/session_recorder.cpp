@@ -7,6 +7,7 @@
 #include "api/service_call.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
+#include "ticket/ticket_draft.h"
 #include "ticket/ticket_rules.h"
 
 namespace fiscora::replay::test {
@@ -96,6 +97,7 @@ Json SaleRequest(const std::string& kkm_ofd_id, const std::string& cashier_pin) 
   TTicketForm form;
   form.kkm_ofd_id = kkm_ofd_id;
   form.pin = cashier_pin;
+  TTicketDraft draft;
   for (const auto& [name, price, quantity] :
        {std::tuple{"Хлеб", "180", "2"}, std::tuple{"Молоко 1 л", "520.5", "1"}}) {
     TItemEntry item;
@@ -103,11 +105,11 @@ Json SaleRequest(const std::string& kkm_ofd_id, const std::string& cashier_pin) 
     item.price = price;
     item.quantity = quantity;
     item.sum = ItemSumText(price, quantity);
-    form.item_tags.push_back(MakeItemRow(item).row.value().tag);
+    draft.Add(item);
   }
   form.cash = {true, "1000"};
-  const TTicketTotals totals = CalcTotals(form.item_tags, form.markup, form.discount);
-  return json::ToJson(ComposeTicketRequest(form, totals));
+  const TTicketTotals totals = draft.Totals(form.markup, form.discount);
+  return json::ToJson(draft.Request(form, totals));
 }
 
 bool RecordConfiguratorSession(TSessionRecorder& recorder, const std::string& admin_pin,
