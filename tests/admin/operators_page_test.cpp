@@ -159,15 +159,25 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
         R"({"response_code":11,"response_data":"access_code_incorrect"})"},
        {"access_code_incorrect"},
        1},
+      // A 200 that carries a refusal shows the service's code and reason, and the
+      // row keeps the operator it had.
+      {{"list, 200 with a refusal code", refresh, "/GetOperatorList", TFrom::Scripted, 200,
+        refused},
+       {"Код ответа: 5\r\nТекст ответа: invalid_access_code"},
+       1},
+      {{"save, 200 with a refusal code", save, "/SaveOperator", TFrom::Scripted, 200,
+        R"({"response_code":13,"response_data":"operator_save_error"})"},
+       {"Код ответа: 13\r\nТекст ответа: operator_save_error"},
+       1},
       {{"delete, 200 with code 16", remove, "/DeleteOperator", TFrom::Scripted, 200,
         R"({"response_code":16,"response_data":"operator_delete_error"})"},
-       {question, "Response code: 16\r\nResponse text: operator_delete_error"},
+       {question, "Код ответа: 16\r\nТекст ответа: operator_delete_error"},
        0},
       {{"delete, 403", remove, "/DeleteOperator", TFrom::Scripted, 403, refused},
-       {question, "Response code: 5\r\nResponse text: invalid_access_code"},
+       {question, "Код ответа: 5\r\nТекст ответа: invalid_access_code"},
        0},
       {{"delete, nobody listening", remove, "/DeleteOperator", TFrom::Nobody, 0, ""},
-       {question, "Response code: 0\r\nResponse text: "},
+       {question, "Код ответа: 0\r\nТекст ответа: "},
        0},
   };
   for (const Case& c : cases) {

@@ -238,7 +238,7 @@ TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlon
        "kkm_shift_state_is_not_opened"},
       {"report refused inside a 200", &TReportsPage::btnReportClick, 200,
        R"({"response_code":35,"response_data":"kkm_shift_state_is_not_opened"})",
-       "Response code: 35\r\nResponse text: kkm_shift_state_is_not_opened"},
+       "Код ответа: 35\r\nТекст ответа: kkm_shift_state_is_not_opened"},
       {"report answer without a document", &TReportsPage::btnReportClick, 200,
        R"({"response_code":0,"response_data":{"report_type":1}})", kNotAReport},
       {"a cash movement's answer to a report", &TReportsPage::btnReportClick, 200,
@@ -252,12 +252,16 @@ TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlon
        R"({"response_code":58,"response_data":"not_enough_cash"})", "not_enough_cash"},
       {"cash movement refused inside a 200", &TReportsPage::btnMoneyPlacementClick, 200,
        R"({"response_code":58,"response_data":"not_enough_cash"})",
-       "Response code: 58\r\nResponse text: not_enough_cash"},
-      // Done: a 200 without a refusal code, whatever else its body holds.
+       "Код ответа: 58\r\nТекст ответа: not_enough_cash"},
+      // Done: a 200 without a refusal code, whatever else its envelope holds.
       {"cash movement done", &TReportsPage::btnMoneyPlacementClick, 200,
        R"({"response_code":0,"response_data":{}})", "Операция выполнена успешно."},
-      {"cash movement done, body not JSON", &TReportsPage::btnMoneyPlacementClick, 200, not_json,
-       "Операция выполнена успешно."},
+      // An answer that cannot be read never says the movement was done.
+      {"cash movement answered with a body that is not JSON", &TReportsPage::btnMoneyPlacementClick,
+       200, not_json,
+       "Ответ сервиса не удалось прочитать: неизвестно, зарегистрирована ли операция. "
+       "Проверьте состояние кассы, например X-отчётом.\r\n[200] OK\r\n"
+       "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
   };
   page.edReportPin()->setText("1111");
   page.edReportKkmOfdId()->setText("100101");
