@@ -200,25 +200,20 @@ void TReportsPage::ShowReport(const TCallOutcome& outcome) {
   }
   TfrmDocumentImage* viewer = Host().DocumentViewer();
   if (viewer == nullptr) return;
-  if (answer.Renderer != TReportRenderer::None) {
-    // Drawn apart and handed over whole: the viewer never shows half a report,
-    // and keeps the document it had when the report is refused.
-    QImage image;
-    const TExtendedReportResponse& r = answer.Response;
-    const TRenderResult drawn = answer.Renderer == TReportRenderer::ZXReport
-                                    ? BuildZXReportImage(image, answer.Report, r.report_type, false,
-                                                         0, r.reg_info, r.vat_certificate)
-                                    : BuildCustomReportImage(image, answer.Report, r.report_type, 0,
-                                                             r.reg_info, r.vat_certificate);
-    if (!drawn) {
-      Host().Messages().ShowMessage(drawn.Message);
-      return;
-    }
-    viewer->SetDocument(std::move(image));
-  } else {
-    // Any other report type shows the document the viewer had, where it was read.
-    viewer->VertScrollBox1Resize();
+  // Drawn apart and handed over whole: the viewer never shows half a report,
+  // and keeps the document it had when the report is refused.
+  QImage image;
+  const TExtendedReportResponse& r = answer.Response;
+  const TRenderResult drawn = answer.Renderer == TReportRenderer::ZXReport
+                                  ? BuildZXReportImage(image, answer.Report, r.report_type, false,
+                                                       0, r.reg_info, r.vat_certificate)
+                                  : BuildCustomReportImage(image, answer.Report, r.report_type, 0,
+                                                           r.reg_info, r.vat_certificate);
+  if (!drawn) {
+    Host().Messages().ShowMessage(drawn.Message);
+    return;
   }
+  viewer->SetDocument(std::move(image));
   viewer->show();
   viewer->raise();
   viewer->activateWindow();

@@ -50,6 +50,12 @@ std::string NotAReportMessage(const Json& response_data) {
   return message;
 }
 
+std::string UnknownReportTypeMessage(int report_type) {
+  return FormatText(TranslateText("Отчёт не показан: тип отчёта %d программе неизвестен "
+                                  "(известны 0–3: Z-отчёт, X-отчёт, по секциям, по кассирам)."),
+                    {std::to_string(report_type)});
+}
+
 std::string MoneyPlacementDoneMessage() {
   return TranslateText("Операция выполнена успешно.");
 }
@@ -63,7 +69,10 @@ TReportAnswer ReadReportAnswer(const Json& response_data) {
   try {
     answer.Response.AssignFromJSON(response_data);
     answer.Renderer = ReportRendererFor(answer.Response.report_type);
-    if (answer.Renderer == TReportRenderer::None) return answer;
+    if (answer.Renderer == TReportRenderer::None) {
+      answer.Message = UnknownReportTypeMessage(answer.Response.report_type);
+      return answer;
+    }
     const std::optional<Json>& body = answer.Response.body.value;
     if (!body || !body->is_object()) {
       answer.Renderer = TReportRenderer::None;

@@ -42,8 +42,7 @@ TSimpleMoneyPlacementRequest ComposeMoneyPlacementRequest(std::string_view kkm_o
 // Which renderer draws a report, by the report type the service answered with
 // (never by the type that was asked for): Z and X reports (0, 1) by
 // BuildZXReportImage, reports by sections and by cashiers (2, 3) by
-// BuildCustomReportImage; any other type is not drawn, and the viewer shows the
-// document it had.
+// BuildCustomReportImage; any other type cannot be drawn.
 enum class TReportRenderer { ZXReport, CustomReport, None };
 TReportRenderer ReportRendererFor(int report_type);
 
@@ -59,13 +58,18 @@ struct TReportAnswer {
 
 // Reads the "response_data" of a performed report request. An answer that is not
 // a report (a ticket, a cash movement, a text, an object without a whole-number
-// "report_type"), a report of a drawable type without a "body" object, and a
-// report whose values do not fit their members each end with a message.
+// "report_type"), a report of a type that cannot be drawn, a report without a
+// "body" object, and a report whose values do not fit their members each end
+// with a message, and the viewer is not shown (its earlier document is never
+// presented as the answer).
 TReportAnswer ReadReportAnswer(const Json& response_data);
 
 // "Ошибка: ответ сервиса не содержит отчёта", with the service's text on the next
 // line when "response_data" was a text.
 std::string NotAReportMessage(const Json& response_data);
+
+// "Отчёт не показан: тип отчёта %d программе неизвестен ...".
+std::string UnknownReportTypeMessage(int report_type);
 
 // Shown once the service registered a cash movement.
 std::string MoneyPlacementDoneMessage();

@@ -213,13 +213,14 @@ TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
   }
 }
 
-TEST_F(ReportsPageTest, AnUnknownReportTypeShowsTheViewerWithItsPreviousDocument) {
+TEST_F(ReportsPageTest, AReportTypeThatCannotBeDrawnIsSaidAndNoEarlierDocumentIsShown) {
   Viewer().Bitmap() = Marker();
   page.Exchange = Answer(200, R"({"response_code":0,"response_data":{"report_type":4}})");
   Run(&TReportsPage::btnReportClick);
-  EXPECT_TRUE(host.messages.empty());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].rfind("Отчёт не показан: тип отчёта 4 ", 0), 0u) << host.messages[0];
+  EXPECT_FALSE(Viewer().isVisible());  // the earlier document is not offered as the answer
   EXPECT_EQ(Viewer().Bitmap(), Marker());
-  EXPECT_TRUE(Viewer().isVisible());
 }
 
 TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlone) {

@@ -102,11 +102,20 @@ TEST(ReportsRules, AReportAnswerIsReadWithItsRendererAndDocument) {
   EXPECT_EQ(answer.Renderer, TReportRenderer::CustomReport);
   ASSERT_EQ(answer.Report.sectionsList.size(), 1u);
   EXPECT_EQ(answer.Report.sectionsList[0].section_code, "Айгерим");
+}
 
-  // A type that is not drawn needs no document: the viewer shows what it had.
-  answer = ReadReportAnswer(json::parse(R"({"report_type":4})"));
-  EXPECT_EQ(answer.Message, "");
-  EXPECT_EQ(answer.Renderer, TReportRenderer::None);
+TEST(ReportsRules, AReportOfATypeThatCannotBeDrawnIsSaidSoAndNothingIsShown) {
+  const std::pair<const char*, int> cases[] = {{R"({"report_type":4})", 4},
+                                               {R"({"report_type":7,"body":{}})", 7},
+                                               {R"({"report_type":255,"body":{}})", 255}};
+  for (const auto& [data, type] : cases) {
+    SCOPED_TRACE(data);
+    const TReportAnswer answer = ReadReportAnswer(json::parse(data));
+    EXPECT_EQ(answer.Message, "Отчёт не показан: тип отчёта " + std::to_string(type) +
+                                  " программе неизвестен (известны 0–3: Z-отчёт, X-отчёт, "
+                                  "по секциям, по кассирам).");
+    EXPECT_EQ(answer.Renderer, TReportRenderer::None);
+  }
 }
 
 TEST(ReportsRules, AnAnswerThatHoldsNoReportEndsWithAMessage) {
