@@ -2,32 +2,55 @@
 
 #include <exception>
 
+#include "admin/field_rules.h"
 #include "api/readings.h"
 #include "lang/translate.h"
 #include "model/json_mapping.h"
 
 namespace fiscora {
 
-TSimpleReportRequest ComposeReportRequest(std::string_view kkm_ofd_id, std::string_view pin,
-                                          int report_type_index) {
-  TSimpleReportRequest request;
-  request.kkm_ofd_id = RegisterIdOf(kkm_ofd_id);
+TComposed<TSimpleReportRequest> ComposeReportRequest(std::string_view kkm_ofd_id,
+                                                     std::string_view pin, int report_type_index) {
+  TComposed<TSimpleReportRequest> composed;
+  const std::optional<uint32_t> id = ReadRegisterId(kkm_ofd_id);
+  if (!id) {
+    composed.refusal = WholeNumberRefusal(kReportKkmOfdIdCaption);
+    composed.field = TReportsField::KkmOfdId;
+    return composed;
+  }
+  TSimpleReportRequest& request = composed.request.emplace();
+  request.kkm_ofd_id = *id;
   request.pin = std::string(pin);
   request.is_printable = true;
   request.image_width = 0;
   request.report_type = static_cast<proto::report::TReportTypeEnum>(report_type_index);
-  return request;
+  return composed;
 }
 
-TSimpleMoneyPlacementRequest ComposeMoneyPlacementRequest(std::string_view kkm_ofd_id,
-                                                          std::string_view pin, int operation_index,
-                                                          std::string_view sum) {
-  TSimpleMoneyPlacementRequest request;
-  request.kkm_ofd_id = RegisterIdOf(kkm_ofd_id);
+TComposed<TSimpleMoneyPlacementRequest> ComposeMoneyPlacementRequest(std::string_view kkm_ofd_id,
+                                                                     std::string_view pin,
+                                                                     int operation_index,
+                                                                     std::string_view sum) {
+  TComposed<TSimpleMoneyPlacementRequest> composed;
+  const std::optional<uint32_t> id = ReadRegisterId(kkm_ofd_id);
+  if (!id) {
+    composed.refusal = WholeNumberRefusal(kReportKkmOfdIdCaption);
+    composed.field = TReportsField::KkmOfdId;
+    return composed;
+  }
+  const std::optional<double> amount =
+      sum.empty() ? std::optional<double>(0.0) : ReadTypedNumber(sum);
+  if (!amount) {
+    composed.refusal = AmountRefusal(kMoneyPlacementSumCaption);
+    composed.field = TReportsField::Sum;
+    return composed;
+  }
+  TSimpleMoneyPlacementRequest& request = composed.request.emplace();
+  request.kkm_ofd_id = *id;
   request.pin = std::string(pin);
   request.operation = static_cast<proto::report::TMoneyPlacementEnum>(operation_index);
-  request.sum = AmountOf(sum);
-  return request;
+  request.sum = *amount;
+  return composed;
 }
 
 TReportRenderer ReportRendererFor(int report_type) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,17 +28,37 @@ inline constexpr int kDefaultReportTypeIndex = 1;
 inline constexpr std::array<const char*, 2> kMoneyPlacementItems = {"Внесение", "Изъятие"};
 inline constexpr int kDefaultMoneyPlacementIndex = 0;
 
+// Captions of the fields a refusal names.
+inline constexpr const char* kReportKkmOfdIdCaption = "ID кассы:";
+inline constexpr const char* kMoneyPlacementSumCaption = "Сумма:";
+
+// The field a refusal is about, for the page to put the cursor into.
+enum class TReportsField { None, KkmOfdId, Sum };
+
+// What a press sends, or why nothing is sent.
+template <class TRequest>
+struct TComposed {
+  std::optional<TRequest> request;
+  std::string refusal;  // the message when nothing is sent; names the field
+  TReportsField field = TReportsField::None;
+};
+
 // The body of "/ZXReport": the register, the operator PIN typed on the page (the
 // administrator PIN is not added), a printable document of the service's default
-// width, and the report type chosen (the item index of cbReportType, 0 to 3).
-TSimpleReportRequest ComposeReportRequest(std::string_view kkm_ofd_id, std::string_view pin,
-                                          int report_type_index);
+// width, and the report type chosen (the item index of cbReportType, 0 to 3). An
+// empty register id is sent as 0 (the service decides); one the service cannot
+// take (above 4294967295) is refused.
+TComposed<TSimpleReportRequest> ComposeReportRequest(std::string_view kkm_ofd_id,
+                                                     std::string_view pin, int report_type_index);
 
 // The body of "/MoneyPlacement": the register, the operator PIN, the operation
 // chosen (the item index of cbMoneyPlacementType, 0 or 1) and the amount in tenge.
-TSimpleMoneyPlacementRequest ComposeMoneyPlacementRequest(std::string_view kkm_ofd_id,
-                                                          std::string_view pin, int operation_index,
-                                                          std::string_view sum);
+// The register id as for a report; an empty sum is sent as 0, a sum that is not a
+// number ("1.2.3") is refused.
+TComposed<TSimpleMoneyPlacementRequest> ComposeMoneyPlacementRequest(std::string_view kkm_ofd_id,
+                                                                     std::string_view pin,
+                                                                     int operation_index,
+                                                                     std::string_view sum);
 
 // Which renderer draws a report, by the report type the service answered with
 // (never by the type that was asked for): Z and X reports (0, 1) by

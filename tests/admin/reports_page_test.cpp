@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
 
 #include "admin/reports_rules.h"
@@ -122,6 +123,55 @@ TEST_F(ReportsPageTest, FieldsTakeOnlyWhatTheirFiltersAllow) {
   // A comma turns into a point as it is typed.
   QTest::keyClicks(page.edMoneyPlacementSum(), "1a50,5-");
   EXPECT_EQ(page.edMoneyPlacementSum()->text(), "150.5");
+}
+
+TEST_F(ReportsPageTest, ARegisterIdOrASumThatCannotBeSentIsRefusedNamingItsField) {
+  const std::string id_refused =
+      "Не отправлено: в поле «ID кассы» должно быть целое число от 0 до 4294967295.";
+  const std::string sum_refused =
+      "Не отправлено: в поле «Сумма» должна быть сумма цифрами с точкой, например 150.50.";
+  const auto id_field = [this] { return static_cast<QLineEdit*>(page.edReportKkmOfdId()); };
+  const auto sum_field = [this] { return page.edMoneyPlacementSum(); };
+  const struct {
+    const char* what;
+    void (TReportsPage::*handler)();
+    const char* id;
+    const char* sum;
+    std::string message;
+    std::function<QLineEdit*()> field;
+  } cases[] = {
+      {"report, id too large", &TReportsPage::btnReportClick, "4294967296", "", id_refused,
+       id_field},
+      {"movement, id too large", &TReportsPage::btnMoneyPlacementClick, "99999999999", "10",
+       id_refused, id_field},
+      {"movement, sum with two points", &TReportsPage::btnMoneyPlacementClick, "100101", "1.2.3",
+       sum_refused, sum_field},
+      {"movement, a point alone", &TReportsPage::btnMoneyPlacementClick, "100101", ".", sum_refused,
+       sum_field},
+  };
+  page.show();
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  page.edReportPin()->setText("1111");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.messages.clear();
+    page.edReportKkmOfdId()->setText(c.id);
+    page.edMoneyPlacementSum()->setText(c.sum);
+    bool sent = false;
+    page.Exchange = [&sent](Json&, TCustomHTTPResponse& response) {
+      sent = true;
+      response.status_code = 200;
+    };
+    (page.*c.handler)();
+    EXPECT_FALSE(host.wait_shown);
+    QTest::qWait(20);
+    EXPECT_FALSE(sent);  // nothing goes out as 0
+    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(c.field()->hasFocus());
+    EXPECT_EQ(page.edReportKkmOfdId()->text(), c.id);  // what was typed stays
+    EXPECT_EQ(page.edMoneyPlacementSum()->text(), c.sum);
+  }
 }
 
 TEST_F(ReportsPageTest, ALanguageChangeRebuildsTheItemsKeepingTheChoice) {
