@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/search_list.h"
+
 namespace fiscora::admin_controls {
 
 namespace {
@@ -94,12 +96,21 @@ void SetField(QLineEdit* edit, const std::string& text) {
 
 QListWidgetItem* SelectedRow(const QListWidget* list) {
   QListWidgetItem* item = list->currentItem();
-  return item != nullptr && item->isSelected() ? item : nullptr;
+  return item != nullptr && item->isSelected() && !item->isHidden() ? item : nullptr;
 }
 
 void ClearRowSelection(QListWidget* list) {
   list->clearSelection();
   list->setCurrentItem(nullptr);
+}
+
+void DropHiddenSelection(QListWidget* list) {
+  const QListWidgetItem* item = list->currentItem();
+  if (item != nullptr && item->isHidden()) ClearRowSelection(list);
+}
+
+void RevealRow(TSearchList* search, const QListWidgetItem* row) {
+  if (row != nullptr && row->isHidden()) search->SearchBox()->clear();
 }
 
 }  // namespace fiscora::admin_controls

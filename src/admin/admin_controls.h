@@ -19,6 +19,10 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+namespace fiscora {
+class TSearchList;
+}
+
 namespace fiscora::admin_controls {
 
 // A button of the row under a list: an icon on the accent colour, no text.
@@ -46,9 +50,15 @@ void LetWheelScrollPast(QWidget* control);
 // number is read from its first character.
 void SetField(QLineEdit* edit, const std::string& text);
 
-// The selected row of a single-selection list, or null.
+// The selected row of a single-selection list, or null; a row the search hides
+// is never taken for the selected one.
 QListWidgetItem* SelectedRow(const QListWidget* list);
 // No row selected, none current.
 void ClearRowSelection(QListWidget* list);
+// Clears the selection when the search hides the selected row, so that an action
+// never acts on a row the user cannot see.
+void DropHiddenSelection(QListWidget* list);
+// Clears the search of `search` when it hides `row`, so the row shows.
+void RevealRow(TSearchList* search, const QListWidgetItem* row);
 
 }  // namespace fiscora::admin_controls
