@@ -17,6 +17,8 @@ namespace fiscora::admin_controls {
 
 namespace {
 
+constexpr int kSumRowHeight = 24;
+
 class TWheelPassFilter : public QObject {
  public:
   using QObject::QObject;
@@ -87,6 +89,48 @@ void SetCaption(QLabel* caption, QWidget* field, const QString& text) {
 void LetWheelScrollPast(QWidget* control) {
   control->setFocusPolicy(Qt::StrongFocus);
   control->installEventFilter(new TWheelPassFilter(control));
+}
+
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setReadOnly(true);
+  return edit;
+}
+
+QLineEdit* NamedEdit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  return edit;
+}
+
+QLabel* StateLabel(const char* name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setWordWrap(true);
+  label->setProperty("state", true);
+  return label;
+}
+
+QListWidget* SumsList(const char* name, QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setFocusPolicy(Qt::NoFocus);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setUniformItemSizes(true);
+  list->setFixedHeight(4 * kSumRowHeight + 2 * list->frameWidth() + 2);
+  return list;
+}
+
+void FillSums(QListWidget* list, const std::vector<std::string>& rows) {
+  list->clear();
+  for (const std::string& row : rows) {
+    auto* item = new QListWidgetItem(QString::fromStdString(row), list);
+    item->setSizeHint(QSize(0, kSumRowHeight));
+    item->setFlags(Qt::ItemIsEnabled);
+  }
 }
 
 void SetField(QLineEdit* edit, const std::string& text) {

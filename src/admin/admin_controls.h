@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -45,6 +46,15 @@ void SetCaption(QLabel* caption, QWidget* field, const QString& text);
 // A control inside a scroll box that the mouse wheel scrolls past: only once it
 // has the focus does the wheel reach it (a combo box would change its choice).
 void LetWheelScrollPast(QWidget* control);
+
+// A named edit, and one that is read-only.
+QLineEdit* NamedEdit(const char* name, QWidget* parent);
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent);
+// A label that shows a state (a shift, a sum), wrapping its text.
+QLabel* StateLabel(const char* name, QWidget* parent);
+// A list of four sums: 24-unit rows that take no clicks.
+QListWidget* SumsList(const char* name, QWidget* parent);
+void FillSums(QListWidget* list, const std::vector<std::string>& rows);
 
 // Sets a field's text showing its beginning: a long name, address or factory
 // number is read from its first character.

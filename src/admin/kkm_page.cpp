@@ -34,8 +34,6 @@ using namespace admin_controls;
 
 namespace {
 
-constexpr int kSumRowHeight = 24;
-
 // A row of lbKKMList: it owns the register it shows for as long as it exists.
 class TKKMListItem : public QListWidgetItem {
  public:
@@ -51,49 +49,6 @@ QString Q(const std::string& text) {
 
 std::string S(const QString& text) {
   return text.toStdString();
-}
-
-QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setReadOnly(true);
-  return edit;
-}
-
-QLineEdit* Edit(const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  return edit;
-}
-
-QLabel* StateLabel(const char* name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setWordWrap(true);
-  label->setProperty("state", true);
-  return label;
-}
-
-// A list of four sums: 24 rows that take no clicks.
-QListWidget* SumsList(const char* name, QWidget* parent) {
-  auto* list = new QListWidget(parent);
-  list->setObjectName(QString::fromLatin1(name));
-  list->setSelectionMode(QAbstractItemView::NoSelection);
-  list->setFocusPolicy(Qt::NoFocus);
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setUniformItemSizes(true);
-  list->setFixedHeight(4 * kSumRowHeight + 2 * list->frameWidth() + 2);
-  return list;
-}
-
-void FillSums(QListWidget* list, const std::vector<std::string>& rows) {
-  list->clear();
-  for (const std::string& row : rows) {
-    auto* item = new QListWidgetItem(Q(row), list);
-    item->setSizeHint(QSize(0, kSumRowHeight));
-    item->setFlags(Qt::ItemIsEnabled);
-  }
 }
 
 }  // namespace
@@ -224,7 +179,7 @@ void TKKMPage::BuildDetails() {
   lblKKMId = AddCaptioned(params, "lblKKMId", edKKMId);
   edKKMToken = new TDigitsEdit("edKKMToken", gbKKMParams);
   lblKKMToken = AddCaptioned(params, "lblKKMToken", edKKMToken);
-  edKKMName = Edit("edKKMName", gbKKMParams);
+  edKKMName = NamedEdit("edKKMName", gbKKMParams);
   lblKKMName = AddCaptioned(params, "lblKKMName", edKKMName);
 
   gbKKMOther = Group("gbKKMOther", gbKKMParams);
