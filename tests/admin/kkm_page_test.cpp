@@ -168,6 +168,18 @@ TEST_F(KKMPage, ASearchThatHidesTheSelectedRegisterLeavesNothingToDelete) {
   host.confirm = false;
   page->btnDeleteKKMClick();
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Удалить выбранную кассу (Касса №2 (кафе))?"});
+
+  // Renamed so that the search no longer finds it, the register saved is shown
+  // again all the same: the search gives way rather than hide the selected row.
+  page->lbKKMListItemClick(page->SelectedKKMRow());
+  Type("edKKMName", "Касса №2");
+  page->btnSaveKKMClick();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Saved successfully."});
+  EXPECT_EQ(search->text(), "");
+  ASSERT_NE(page->SelectedKKMRow(), nullptr);
+  EXPECT_EQ(page->SelectedKKMRow()->text(), "Касса №2");
+  EXPECT_EQ(SubPage(), page->tabKKMDetails());
 }
 
 TEST_F(KKMPage, EachRegisterOpensWithItsOwnFieldsAndANewOneWithTheDefaults) {
