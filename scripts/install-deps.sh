@@ -2,24 +2,29 @@
 # Installs every Debian package the project needs to build, test, benchmark and run.
 # clang with its runtime libraries (libclang-rt-14-dev, only recommended by clang)
 # builds the libFuzzer targets; llvm brings llvm-symbolizer for their reports.
+# qt6-image-formats-plugins lets the scanner window and fiscora-scan read WebP,
+# TIFF and the other picture formats beyond Qt's own PNG, JPEG, BMP and GIF.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -q
-# The last line serves the Debian package (scripts/package.sh) and the checks of
-# its launcher entry and AppStream data.
+# curl (the program) runs the command lines "Копировать как curl" makes, in the
+# tests that show they repeat the program's call. The last line serves the Debian
+# package (scripts/package.sh) and the checks of its launcher entry and AppStream
+# data.
 $SUDO apt-get install -y -q --no-install-recommends \
   build-essential cmake ninja-build pkg-config clang-format \
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates \
   libcpp-httplib-dev libzxing-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-connectivity-dev qt6-multimedia-dev \
+  qt6-image-formats-plugins \
   libgl-dev libglx-dev libxkbcommon-dev \
   qt6-qpa-plugins libqt6opengl6 \
   fonts-roboto fonts-dejavu-core fontconfig \
-  xvfb xauth imagemagick locales \
+  xvfb xauth imagemagick locales curl \
   clang libclang-rt-14-dev llvm \
   dpkg-dev file lintian desktop-file-utils appstream
 

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target fiscora-configurator fiscora-render fiscora-sim \
-  fiscora-package-files
+cmake --build build -j"$(nproc)" --target fiscora-configurator fiscora-render fiscora-replay fiscora-scan \
+  fiscora-sim fiscora-package-files
 rm -f build/fiscora-configurator_*.deb
 (cd build && cpack -G DEB)
 deb=$(ls build/fiscora-configurator_*.deb)

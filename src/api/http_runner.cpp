@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -134,7 +135,85 @@ struct Exchange {
   std::optional<std::chrono::steady_clock::time_point> request_sent;
   bool response_timed_out = false;
   bool refused_tls_version = false;
+  // The journal's view of the exchange, filled as it goes.
+  THttpWire* wire = nullptr;
+  std::chrono::steady_clock::time_point started;
 };
+
+// A header line of the answer ("Name: value" or a status line) for the journal.
+// A status line starts the headers of another answer (after an interim one).
+void NoteResponseHeader(THttpWire& wire, std::string_view line) {
+  const size_t size = line.size();
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.substr(0, 5) == "HTTP/") {
+    wire.response_headers.clear();
+    wire.response_http_version = std::string(line.substr(0, line.find(' ')));
+    wire.response_head_size = static_cast<int64_t>(size);
+    return;
+  }
+  if (wire.response_head_size >= 0) wire.response_head_size += static_cast<int64_t>(size);
+  const size_t colon = line.find(':');
+  if (line.empty() || colon == std::string_view::npos) return;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  wire.response_headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+}
+
+// The request's head as it goes out ("POST /Ping HTTP/1.1", then the headers), and
+// the moment its last byte leaves.
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  if (type != CURLINFO_HEADER_OUT && type != CURLINFO_DATA_OUT) return 0;
+  THttpWire& wire = *ex->wire;
+  wire.times.request_sent = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - ex->started)
+                                .count();
+  if (type != CURLINFO_HEADER_OUT) return 0;
+  std::string_view head(data, size);
+  wire.sent = true;
+  wire.request_head_size = static_cast<int64_t>(size);
+  wire.request_headers.clear();
+  bool request_line = true;
+  while (!head.empty()) {
+    const size_t end = head.find("\r\n");
+    const std::string_view line = head.substr(0, end);
+    head.remove_prefix(end == std::string_view::npos ? head.size() : end + 2);
+    if (request_line) {
+      const size_t version = line.rfind(' ');
+      if (version != std::string_view::npos)
+        wire.http_version = std::string(line.substr(version + 1));
+      request_line = false;
+      continue;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    wire.request_headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return 0;
+}
+
+// The moments curl measured, in microseconds from the start.
+void NoteTimes(CURL* curl, TExchangeTimes& times) {
+  const auto at = [curl](CURLINFO info) {
+    curl_off_t us = 0;
+    return curl_easy_getinfo(curl, info, &us) == CURLE_OK ? static_cast<int64_t>(us) : 0;
+  };
+  times.dns_done = at(CURLINFO_NAMELOOKUP_TIME_T);
+  times.connected = at(CURLINFO_CONNECT_TIME_T);
+  times.tls_done = at(CURLINFO_APPCONNECT_TIME_T);
+  times.first_byte = at(CURLINFO_STARTTRANSFER_TIME_T);
+  times.total = at(CURLINFO_TOTAL_TIME_T);
+  times.measured = true;
+  // The moment the request left is taken on our clock, from just before curl
+  // starts: within curl's own moments it lies between connecting and the answer.
+  if (times.request_sent > 0) {
+    times.request_sent = std::max(times.request_sent, std::max(times.connected, times.tls_done));
+    if (times.first_byte > 0) times.request_sent = std::min(times.request_sent, times.first_byte);
+    times.request_sent = std::min(times.request_sent, times.total);
+  }
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
@@ -153,6 +232,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   size_t n = size * count;
   std::string_view line(data, n);
+  NoteResponseHeader(*ex->wire, line);
   if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     ex->reason.clear();
@@ -287,6 +367,10 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
   ex.curl = curl;
   ex.descriptor = &descriptor;
   ex.response_ms = response_ms;
+  ex.wire = &response.wire;
+  // Until the request goes out, the journal sees the headers it is meant to carry.
+  response.wire.http_version = "HTTP/1.1";
+  for (const auto& line : header_lines) response.wire.request_headers.push_back(line);
   char error[CURL_ERROR_SIZE] = {0};
 
   Check(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error), "error buffer");
@@ -370,6 +454,7 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
     Check(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(text.size())),
           "content");
     Check(curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, text.c_str()), "content");
+    response.wire.request_body = text;
   } else {
     // Any other method carries the body's members in the query and no content.
     CurlUrl parsed;
@@ -410,7 +495,13 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
   Check(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader), "response");
   Check(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ex), "response");
 
+  Check(curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug), "journal");
+  Check(curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &ex), "journal");
+  Check(curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L), "journal");
+
+  ex.started = std::chrono::steady_clock::now();
   CURLcode rc = curl_easy_perform(curl);
+  NoteTimes(curl, response.wire.times);
   if (rc != CURLE_OK) {
     if (ex.response_timed_out) {
       throw Failure{"Operation timed out: no response within " + std::to_string(response_ms) +

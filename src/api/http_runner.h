@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/json_types.h"
 
@@ -27,12 +29,43 @@ class TSSLValidator {
                                    bool& Accepted) const;
 };
 
+// Header lines, name and value, in the order they went over the wire.
+using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Moments of an exchange in microseconds from its start, 0 for a moment it did not
+// reach: the host name resolved, the connection made, the TLS handshake done, the
+// last byte of the request sent, the first byte of the answer taken, the end.
+// Without `measured` only the end is known.
+struct TExchangeTimes {
+  bool measured = false;
+  int64_t dns_done = 0;
+  int64_t connected = 0;
+  int64_t tls_done = 0;
+  int64_t request_sent = 0;
+  int64_t first_byte = 0;
+  int64_t total = 0;
+};
+
+// What went over the wire, as far as the exchange got (for the call journal).
+struct THttpWire {
+  bool sent = false;  // the request went out; otherwise the request fields say what was meant to
+  std::string http_version;        // of the request line ("HTTP/1.1")
+  THttpHeaders request_headers;    // as sent, Host and Content-Length included once sent
+  int64_t request_head_size = -1;  // bytes of the request line and headers, once sent
+  std::string request_body;        // the content exactly as sent
+  std::string response_http_version;
+  THttpHeaders response_headers;  // of the final answer
+  int64_t response_head_size = -1;
+  TExchangeTimes times;
+};
+
 // The outcome of one exchange. status_code 0 means no response was obtained and
 // status_text then holds the failure's message.
 struct TCustomHTTPResponse {
   int32_t status_code = 0;
   std::string status_text;
   std::string response_body;
+  THttpWire wire;
 };
 
 // The time-outs of an exchange: "ConnectionTimeout" and "ResponseTimeout" of the

@@ -24,6 +24,11 @@ enum class TReading {
 // code and the service's text instead of running the reaction.
 enum class TDataShape { Any, List, Object };
 
+// Whose PIN a call sends as "pin": the administrator PIN of the settings page
+// (connection check, registers, cashiers), or the operator PIN typed on the
+// ticket or reports page.
+enum class TPinSource { Administrator, Operator };
+
 struct TServiceEndpoint {
   std::string_view path;
   std::string_view body;  // record sent as the body ("pin" always included)
@@ -34,6 +39,7 @@ struct TServiceEndpoint {
   // back, so a 200 whose body cannot be read leaves the outcome unknown; this text
   // says so (otherwise such a body is an error like any other).
   std::string_view unknown_outcome_text = {};
+  TPinSource pin = TPinSource::Administrator;
 };
 
 // Shown when a cash movement was answered 200 with a body that cannot be read.
@@ -53,11 +59,29 @@ inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
     {"/SaveOperator", "TKKMOperator + pin", TReading::Plain, "Ошибка соединения.",
      TDataShape::Object},
     {"/DeleteOperator", "TKKMOperator + pin", TReading::ResultCode, ""},
-    {"/TradeOperation", "TSimpleTicketRequest", TReading::Plain, "Ошибка соединения."},
-    {"/GetDocument", "TSimpleReprintRequest", TReading::Plain, "Ошибка соединения"},
-    {"/ZXReport", "TSimpleReportRequest", TReading::Plain, "Ошибка соединения."},
+    {"/TradeOperation",
+     "TSimpleTicketRequest",
+     TReading::Plain,
+     "Ошибка соединения.",
+     TDataShape::Any,
+     {},
+     TPinSource::Operator},
+    {"/GetDocument",
+     "TSimpleReprintRequest",
+     TReading::Plain,
+     "Ошибка соединения",
+     TDataShape::Any,
+     {},
+     TPinSource::Operator},
+    {"/ZXReport",
+     "TSimpleReportRequest",
+     TReading::Plain,
+     "Ошибка соединения.",
+     TDataShape::Any,
+     {},
+     TPinSource::Operator},
     {"/MoneyPlacement", "TSimpleMoneyPlacementRequest", TReading::Plain, "Ошибка соединения.",
-     TDataShape::Any, kMoneyPlacementUnknownText},
+     TDataShape::Any, kMoneyPlacementUnknownText, TPinSource::Operator},
 }};
 
 // The position of the endpoint with this path in the table, or the table's size.

@@ -1,5 +1,7 @@
 #include "api/service_call.h"
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -65,22 +67,57 @@ void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoin
 
 namespace {
 
-// The worker's whole job. Nothing escapes from here as an exception.
+// The order in which calls are started, for the journal.
+std::atomic<uint64_t> g_call_sequence{0};
+
+// The worker's whole job. Nothing escapes from here as an exception. With a
+// recorder, the call is recorded (performed or not) before the outcome goes back.
 TCallOutcome PerformCall(const TConnectionSettings& settings, std::string_view path,
-                         const Json& request, const TExchange& exchange) {
+                         const Json& request, const TExchange& exchange, ICallRecorder* recorder,
+                         uint64_t sequence) {
+  const auto started = std::chrono::system_clock::now();
+  const auto clock = std::chrono::steady_clock::now();
+  Json descriptor;
+  TCustomHTTPResponse response;
+  TCallOutcome outcome;
   try {
-    Json descriptor = BuildRequestDescriptor(settings, path, request);
-    TCustomHTTPResponse response;
+    descriptor = BuildRequestDescriptor(settings, path, request);
     if (exchange)
       exchange(descriptor, response);
     else
       ExecuteHTTPRequest(descriptor, response);
-    return MakeCallOutcome(std::move(response));
   } catch (const std::exception& e) {
-    return MakeFailedOutcome(e.what());
+    outcome = MakeFailedOutcome(e.what());
   } catch (...) {
-    return MakeFailedOutcome("unexpected failure in the background call");
+    outcome = MakeFailedOutcome("unexpected failure in the background call");
   }
+  if (!outcome.failure.empty()) {
+    response.status_code = 0;
+    response.status_text = outcome.failure;
+  }
+  if (recorder != nullptr) {
+    try {
+      const int64_t elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - clock)
+                                  .count();
+      TCallRecord record = MakeCallRecord(path, descriptor, response, elapsed);
+      record.sequence = sequence;
+      record.started = started;
+      recorder->Record(std::move(record));
+    } catch (...) {
+      // The journal misses this call; the call itself goes on.
+    }
+  }
+  if (outcome.failure.empty()) {
+    try {
+      outcome = MakeCallOutcome(std::move(response));
+    } catch (const std::exception& e) {
+      outcome = MakeFailedOutcome(e.what());
+    } catch (...) {
+      outcome = MakeFailedOutcome("unexpected failure in the background call");
+    }
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -92,13 +129,16 @@ void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, 
   std::shared_ptr<TCallGate> gate = host.CallGate();
   IServiceCallHost* host_ptr = &host;
   const TServiceEndpoint* endpoint_ptr = &endpoint;
+  std::shared_ptr<ICallRecorder> recorder = host.CallRecorder();
+  const uint64_t sequence = ++g_call_sequence;
 
   host.ShowWait();
 
   auto worker = [gate, host_ptr, endpoint_ptr, settings = std::move(settings),
-                 request = std::move(request), reactions, exchange = std::move(exchange)]() {
+                 request = std::move(request), reactions, exchange = std::move(exchange),
+                 recorder = std::move(recorder), sequence]() {
     auto outcome = std::make_shared<TCallOutcome>(
-        PerformCall(settings, endpoint_ptr->path, request, exchange));
+        PerformCall(settings, endpoint_ptr->path, request, exchange, recorder.get(), sequence));
     // The completion runs on the user-interface thread only while the window lives.
     gate->Post([host_ptr, endpoint_ptr, outcome, reactions]() {
       CompleteServiceCall(*host_ptr, *endpoint_ptr, *outcome, reactions);

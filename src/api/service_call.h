@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/call_record.h"
 #include "api/message_service.h"
 #include "api/readings.h"
 #include "api/service.h"
@@ -69,6 +70,10 @@ class IServiceCallHost {
   virtual void HideWait() = 0;
   virtual IMessageService& Messages() = 0;
   virtual std::shared_ptr<TCallGate> CallGate() = 0;
+  // Where every call's record goes (the call journal); none by default. Taken when
+  // a call starts and kept by its worker, which records the call before its
+  // completion is queued.
+  virtual std::shared_ptr<ICallRecorder> CallRecorder() { return nullptr; }
 };
 
 // The exchange itself; ExecuteHTTPRequest unless a test replaces it.

@@ -18,6 +18,7 @@
 #include "app/settings_page.h"
 #include "app/side_menu.h"
 #include "common/ui_thread.h"
+#include "journal/journal_page.h"
 #include "lang/stored_pack.h"
 #include "log/log_writer.h"
 #include "ticket/ticket_page.h"
@@ -55,6 +56,7 @@ TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
   }
   gate_ = std::make_shared<TCallGate>(
       [this](std::function<void()> task) { return PostToThreadOf(this, std::move(task)); });
+  journal_ = std::make_shared<TCallJournal>();
 
   setObjectName(QStringLiteral("frmConfigurator"));
   setAttribute(Qt::WA_StyledBackground);
@@ -79,6 +81,7 @@ TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
   AddPage(tabOperators_ = new TOperatorsPage(*this));
   AddPage(tabTicket_ = new TTicketPage(*this));
   AddPage(tabReports_ = new TReportsPage(*this));
+  AddPage(tabCallJournal_ = new TCallJournalPage(*this, journal_));
   // Registers and cashiers of one service are never sent to another: a change of
   // the connection settings empties their lists and editors, and the next entry of
   // each page loads it from the service now set.
@@ -314,6 +317,10 @@ void TfrmConfigurator::ShareFile(const std::string& FileName) {
 
 TConnectionSettings TfrmConfigurator::ConnectionSettings() const {
   return tabFiscoraSettings_->ConnectionSettings();
+}
+
+std::shared_ptr<ICallRecorder> TfrmConfigurator::CallRecorder() {
+  return journal_;
 }
 
 std::string TfrmConfigurator::AccessPin() const {

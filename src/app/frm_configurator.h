@@ -21,6 +21,8 @@ class QToolButton;
 
 namespace fiscora {
 
+class TCallJournal;
+class TCallJournalPage;
 class TFiscoraSettingsPage;
 class TKKMPage;
 class TOperatorsPage;
@@ -52,6 +54,8 @@ class TfrmConfigurator : public QWidget, public IPageHost {
   void HideWait() override;
   IMessageService& Messages() override { return *messages_; }
   std::shared_ptr<TCallGate> CallGate() override { return gate_; }
+  // Every call of the run goes to the journal.
+  std::shared_ptr<ICallRecorder> CallRecorder() override;
 
   // IPageHost
   bool IsCurrentPage(const TPage* page) const override;
@@ -96,6 +100,9 @@ class TfrmConfigurator : public QWidget, public IPageHost {
   TOperatorsPage* tabOperators() const { return tabOperators_; }
   TTicketPage* tabTicket() const { return tabTicket_; }
   TReportsPage* tabReports() const { return tabReports_; }
+  TCallJournalPage* tabCallJournal() const { return tabCallJournal_; }
+  // The record of every service call of this run.
+  const std::shared_ptr<TCallJournal>& Journal() const { return journal_; }
   TWaitLayout* WaitLayout() const { return WaitLayout_; }
 
  signals:
@@ -118,6 +125,7 @@ class TfrmConfigurator : public QWidget, public IPageHost {
   std::unique_ptr<IMessageService> own_messages_;
   IMessageService* messages_;
   std::shared_ptr<TCallGate> gate_;
+  std::shared_ptr<TCallJournal> journal_;
   TfrmDocumentImage* viewer_ = nullptr;
 
   QWidget* LayoutHeader_ = nullptr;
@@ -134,6 +142,7 @@ class TfrmConfigurator : public QWidget, public IPageHost {
   TOperatorsPage* tabOperators_ = nullptr;
   TTicketPage* tabTicket_ = nullptr;
   TReportsPage* tabReports_ = nullptr;
+  TCallJournalPage* tabCallJournal_ = nullptr;
 
   TSideMenu* mvMainMenu_ = nullptr;
   TWaitLayout* WaitLayout_ = nullptr;

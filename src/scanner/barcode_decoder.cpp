@@ -7,6 +7,9 @@
 #include <bit>
 #include <vector>
 
+#include "scanner/still_reader.h"
+#include "scanner/zxing_read.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -42,22 +45,6 @@ const TFormatRow& RowOf(TScanFormat format) {
                        [format](const TFormatRow& row) { return row.Format == format; });
 }
 
-ZXing::BarcodeFormats TableFormats() {
-  ZXing::BarcodeFormats all;
-  for (const TFormatRow& row : kFormats) all |= row.Zx;
-  return all;
-}
-
-std::optional<TDecodedBarcode> ReadOne(const ZXing::ImageView& view,
-                                       const ZXing::DecodeHints& hints) {
-  const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-  if (!result.isValid()) return std::nullopt;
-  const auto row = std::find_if(kFormats.begin(), kFormats.end(),
-                                [&](const TFormatRow& r) { return r.Zx == result.format(); });
-  if (row == kFormats.end()) return std::nullopt;
-  return TDecodedBarcode{row->Format, result.text()};
-}
-
 #if defined(__SSE2__)
 // The luminance of four 0xAARRGGBB pixels in 32-bit lanes, exactly as
 // zxing-cpp computes it: (306 R + 601 G + 117 B + 512) / 1024. The bytes B, R
@@ -90,7 +77,34 @@ void LuminanceRow(const std::uint8_t* src, int width, std::uint8_t* dst) {
   for (; x < width; ++x, src += 4) dst[x] = ZXing::RGBToLum(src[r], src[g], src[b]);
 }
 
-// dst = 255 - src for count bytes.
+}  // namespace
+
+namespace zxing_read {
+
+ZXing::BarcodeFormats TableFormats() {
+  ZXing::BarcodeFormats all;
+  for (const TFormatRow& row : kFormats) all |= row.Zx;
+  return all;
+}
+
+ZXing::BarcodeFormats MarkingFormats() {
+  ZXing::BarcodeFormats marking;
+  for (const TFormatRow& row : kFormats) {
+    if (row.MarkingCode) marking |= row.Zx;
+  }
+  return marking;
+}
+
+std::optional<TDecodedBarcode> ReadOne(const ZXing::ImageView& view,
+                                       const ZXing::DecodeHints& hints) {
+  const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+  if (!result.isValid()) return std::nullopt;
+  const auto row = std::find_if(kFormats.begin(), kFormats.end(),
+                                [&](const TFormatRow& r) { return r.Zx == result.format(); });
+  if (row == kFormats.end()) return std::nullopt;
+  return TDecodedBarcode{row->Format, result.text()};
+}
+
 void InvertBytes(const std::uint8_t* src, std::size_t count, std::uint8_t* dst) {
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -103,11 +117,7 @@ void InvertBytes(const std::uint8_t* src, std::size_t count, std::uint8_t* dst) 
   for (; i < count; ++i) dst[i] = static_cast<std::uint8_t>(255 - src[i]);
 }
 
-// The finest strip spacing of a picture-file search: a Data Matrix of
-// 10 x 10 modules at 2 pixels each.
-constexpr int kMinStripStep = 20;
-
-}  // namespace
+}  // namespace zxing_read
 
 int ScanFormatCode(TScanFormat format) {
   return RowOf(format).Code;
@@ -138,17 +148,17 @@ std::vector<std::uint8_t> LuminanceOf(const TScanPixels& image) {
 
 std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
                                              TDecodeSearch search) noexcept {
+  if (search == TDecodeSearch::WholePicture) return ReadStillPicture(image).Code;
   const int pixelBytes = image.Layout == TScanPixelLayout::Gray8 ? 1 : 4;
   if (image.Data == nullptr || image.Width <= 0 || image.Height <= 0 ||
       image.RowStride < image.Width * pixelBytes) {
     return std::nullopt;
   }
   try {
-    const bool thorough = search == TDecodeSearch::WholePicture;
     const auto hints = ZXing::DecodeHints()
-                           .setFormats(TableFormats())
-                           .setTryHarder(thorough)
-                           .setTryRotate(thorough);
+                           .setFormats(zxing_read::TableFormats())
+                           .setTryHarder(false)
+                           .setTryRotate(false);
     // The luminance the reads look at: a grey picture as it is, a colour one
     // converted once. Its inverse is made only when a read of it finds nothing.
     std::vector<std::uint8_t> converted;
@@ -159,43 +169,18 @@ std::optional<TDecodedBarcode> DecodeBarcode(const TScanPixels& image,
       lum = converted.data();
       lumStride = image.Width;
     }
-    std::vector<std::uint8_t> inverted;
-    // The rows [top, top + height) as they are, then inverted.
-    const auto attempt = [&](int top, int height,
-                             const ZXing::DecodeHints& with) -> std::optional<TDecodedBarcode> {
-      const ZXing::ImageView view(lum + static_cast<std::ptrdiff_t>(top) * lumStride, image.Width,
-                                  height, ZXing::ImageFormat::Lum, lumStride);
-      if (auto found = ReadOne(view, with)) return found;
-      if (inverted.empty()) {
-        inverted.resize(static_cast<std::size_t>(image.Width) * image.Height);
-        for (int y = 0; y < image.Height; ++y) {
-          InvertBytes(lum + static_cast<std::ptrdiff_t>(y) * lumStride,
-                      static_cast<std::size_t>(image.Width),
-                      inverted.data() + static_cast<std::size_t>(y) * image.Width);
-        }
-      }
-      return ReadOne({inverted.data() + static_cast<std::size_t>(top) * image.Width, image.Width,
-                      height, ZXing::ImageFormat::Lum, image.Width},
-                     with);
-    };
-    if (auto found = attempt(0, image.Height, hints)) return found;
-    if (!thorough) return std::nullopt;
-    // zxing-cpp finds a Data Matrix only where it crosses the middle row of the
-    // picture, and any code taller than half the picture does. A shorter one,
-    // between step and 2 x step rows high, crosses one of the rows `step`
-    // apart and lies whole in the strip of 2 x step rows either side of it.
-    const auto dataMatrix = ZXing::DecodeHints()
-                                .setFormats(ZXing::BarcodeFormat::DataMatrix)
-                                .setTryHarder(false)
-                                .setTryRotate(false);
-    for (int step = image.Height / 4; step >= kMinStripStep; step /= 2) {
-      for (int centre = step; centre < image.Height; centre += step) {
-        const int top = std::max(0, centre - 2 * step);
-        const int bottom = std::min(image.Height, centre + 2 * step);
-        if (auto found = attempt(top, bottom - top, dataMatrix)) return found;
-      }
+    if (auto found = zxing_read::ReadOne(
+            {lum, image.Width, image.Height, ZXing::ImageFormat::Lum, lumStride}, hints)) {
+      return found;
     }
-    return std::nullopt;
+    std::vector<std::uint8_t> inverted(static_cast<std::size_t>(image.Width) * image.Height);
+    for (int y = 0; y < image.Height; ++y) {
+      zxing_read::InvertBytes(lum + static_cast<std::ptrdiff_t>(y) * lumStride,
+                              static_cast<std::size_t>(image.Width),
+                              inverted.data() + static_cast<std::size_t>(y) * image.Width);
+    }
+    return zxing_read::ReadOne(
+        {inverted.data(), image.Width, image.Height, ZXing::ImageFormat::Lum, image.Width}, hints);
   } catch (...) {
     return std::nullopt;
   }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Decoding a barcode from a picture with zxing-cpp, the way the scanner does it:
-// the formats of the scanner's table only, and one more attempt on the inverted
-// picture when the first finds nothing. Camera frames get no try-harder search
-// and no rotated attempts. Plain C++; safe to call from any thread.
+// the formats of the scanner's table only. A camera frame gets no try-harder
+// search and no rotated attempts, and one more attempt on the inverted picture
+// when the first finds nothing; a picture file gets every effort. Plain C++;
+// safe to call from any thread.
 
 #include <cstdint>
 #include <optional>
@@ -58,9 +59,11 @@ enum class TDecodeSearch {
   // A camera frame: a quick look, since the next frame follows at once. Codes
   // are looked for around the middle of the picture, upright.
   CameraFrame,
-  // A picture file: decoded once, so the decoder searches harder, tries the
-  // picture turned by quarters, and looks into parts of it when the whole
-  // picture gives nothing.
+  // A picture file: read once with every effort (still_reader.h): the
+  // decoder searches harder and tries the picture turned by quarters, then
+  // the picture is looked at inverted, with a quiet zone added, through the
+  // other binarizers, with its contrast stretched, downscaled, and strip by
+  // strip.
   WholePicture,
 };
 

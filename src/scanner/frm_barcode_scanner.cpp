@@ -148,7 +148,7 @@ TfrmBarcodeScanner::TfrmBarcodeScanner(TCodeSink onCode, QWidget* parent, TScann
     FChooseImageFile = [](QWidget* owner) {
       return QFileDialog::getOpenFileName(
           owner, UiText("Изображение с кодом"), QString(),
-          UiText("Изображения (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;Все файлы (*)"));
+          FromUtf8(PictureFileFilterText(PictureFilePatterns().toStdString())));
     };
   }
   setObjectName("frmBarcodeScanner");
@@ -416,12 +416,17 @@ void TfrmBarcodeScanner::ProcessFrame(QImage frame) {
 
 void TfrmBarcodeScanner::DecodeImageFile(const QString& path) {
   const QString name = QFileInfo(path).fileName();
-  const QImage picture = LoadCodeImage(path);
-  if (picture.isNull()) {
+  const TLoadedPicture loaded = LoadCodePicture(path);
+  if (loaded.Error == TPictureError::TooLarge) {
+    SetInfo(PictureTooLargeText(name.toStdString(), kMaxPictureFileBytes >> 20,
+                                kMaxPicturePixels / 1'000'000));
+    return;
+  }
+  if (loaded.Image.isNull()) {
     SetInfo(NotAnImageText(name.toStdString()));
     return;
   }
-  DecodePicture(picture, name);
+  DecodePicture(loaded.Image, name);
 }
 
 void TfrmBarcodeScanner::DecodePicture(const QImage& picture, const QString& name) {

@@ -1,7 +1,10 @@
 #include "scanner/scan_frame.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+
+#include "common/file_io.h"
 
 namespace fiscora {
 
@@ -96,11 +99,45 @@ std::optional<TDecodedBarcode> DecodeImage(const QImage& image, TDecodeSearch se
   return DecodeImage(CropOf(image, image.rect()), search);
 }
 
-QImage LoadCodeImage(const QString& path) {
-  QImageReader reader(path);
+TLoadedPicture LoadCodePicture(const QString& path) {
+  const TFileReadResult file = ReadRegularFile(path.toStdString(), kMaxPictureFileBytes);
+  if (!file.ok()) {
+    return {{},
+            file.error == TFileReadError::TooLarge ? TPictureError::TooLarge
+                                                   : TPictureError::Unreadable,
+            FileReadErrorText(file, kMaxPictureFileBytes)};
+  }
+  QByteArray bytes = QByteArray::fromStdString(file.bytes);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
+  if (!reader.canRead()) {
+    return {{}, TPictureError::NotAPicture, "not a picture in a format this machine reads"};
+  }
+  // The size from the header, before any pixel is decoded; the allocation
+  // limit stops a picture whose header understates it.
+  const QSize size = reader.size();
+  const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
+  if (size.isValid() && pixels > kMaxPicturePixels) {
+    return {{},
+            TPictureError::TooLarge,
+            std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                " pixels, more than " + std::to_string(kMaxPicturePixels) + " pixels"};
+  }
+  // Eight bytes a pixel: a 16-bit picture is decoded at that depth first.
+  QImageReader::setAllocationLimit(static_cast<int>(kMaxPicturePixels * 8 / (1 << 20)) + 1);
   QImage image = reader.read();
-  if (image.isNull()) return {};
+  if (image.isNull()) {
+    return {{},
+            TPictureError::NotAPicture,
+            "not readable as a picture: " + reader.errorString().toStdString()};
+  }
+  if (static_cast<qint64>(image.width()) * image.height() > kMaxPicturePixels) {
+    return {
+        {}, TPictureError::TooLarge, "more than " + std::to_string(kMaxPicturePixels) + " pixels"};
+  }
   // Transparent parts (a code saved as black on transparent) count as white paper.
   if (image.hasAlphaChannel()) {
     QImage onWhite(image.size(), kScanImageFormat);
@@ -108,9 +145,17 @@ QImage LoadCodeImage(const QString& path) {
     QPainter painter(&onWhite);
     painter.drawImage(0, 0, image);
     painter.end();
-    return onWhite;
+    return {std::move(onWhite), TPictureError::None, {}};
   }
-  return image.convertToFormat(kScanImageFormat);
+  return {image.convertToFormat(kScanImageFormat), TPictureError::None, {}};
+}
+
+QString PictureFilePatterns() {
+  QStringList patterns;
+  for (const QByteArray& suffix : QImageReader::supportedImageFormats()) {
+    patterns << QStringLiteral("*.") + QString::fromLatin1(suffix);
+  }
+  return patterns.join(QLatin1Char(' '));
 }
 
 }  // namespace fiscora

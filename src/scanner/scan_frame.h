@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <cstddef>
+#include <string>
 
 #include "scanner/barcode_decoder.h"
 #include "scanner/scan_geometry.h"
@@ -59,8 +61,34 @@ std::optional<TDecodedBarcode> DecodeImage(const TScanCrop& crop,
 std::optional<TDecodedBarcode> DecodeImage(const QImage& image,
                                            TDecodeSearch search = TDecodeSearch::CameraFrame);
 
-// Reads a picture file for decoding, turned upright by its orientation tag when
-// it has one; a null image when the file cannot be read as a picture.
-QImage LoadCodeImage(const QString& path);
+// The largest picture file read, and the most pixels a picture may have once
+// decoded (a 50-megapixel photo takes 200 MB as 32-bit RGB).
+constexpr std::size_t kMaxPictureFileBytes = 64u << 20;
+constexpr qint64 kMaxPicturePixels = 50'000'000;
+
+// Why a picture file gave no picture.
+enum class TPictureError {
+  None,
+  Unreadable,   // missing, no permission, a folder, a device, a read failure
+  TooLarge,     // over kMaxPictureFileBytes, or over kMaxPicturePixels decoded
+  NotAPicture,  // no image format of Qt's plugins reads it
+};
+
+struct TLoadedPicture {
+  QImage Image;  // kScanImageFormat, transparent parts on white; null on failure
+  TPictureError Error = TPictureError::None;
+  std::string Reason;  // one line in English naming the limit or the system's reason
+};
+
+// Reads a picture file for decoding in any format Qt's image plugins read
+// (PNG, JPEG, WebP, TIFF, BMP, GIF, SVG, ...), turned upright by its
+// orientation tag when it has one. Only a regular file of at most
+// kMaxPictureFileBytes is read, and only a picture of at most
+// kMaxPicturePixels is decoded.
+TLoadedPicture LoadCodePicture(const QString& path);
+
+// The file name patterns of every picture format Qt's plugins read on this
+// machine ("*.bmp *.gif *.jpeg ... *.webp").
+QString PictureFilePatterns();
 
 }  // namespace fiscora

@@ -71,4 +71,14 @@ std::string SearchingImageText(const std::string& fileName) {
   return Fill("Поиск кода на изображении «%s»…", {fileName});
 }
 
+std::string PictureTooLargeText(const std::string& fileName, std::size_t maxMegabytes,
+                                long long maxMegapixels) {
+  return Fill("Изображение «%s» слишком велико: читаются файлы до %d МБ и до %d млн точек.",
+              {fileName, std::to_string(maxMegabytes), std::to_string(maxMegapixels)});
+}
+
+std::string PictureFileFilterText(const std::string& patterns) {
+  return Fill("Изображения (%s);;Все файлы (*)", {patterns});
+}
+
 }  // namespace fiscora

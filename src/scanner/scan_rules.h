@@ -4,6 +4,7 @@
 // what a finished scan shows and whether its code goes into the ticket, and the
 // window's messages.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,5 +50,12 @@ std::string CameraFailedText(const std::string& reason);
 std::string NotAnImageText(const std::string& fileName);
 std::string NoCodeInImageText(const std::string& fileName);
 std::string SearchingImageText(const std::string& fileName);
+// A picture file over the size limits (maxMegabytes as a file, maxMegapixels
+// decoded).
+std::string PictureTooLargeText(const std::string& fileName, std::size_t maxMegabytes,
+                                long long maxMegapixels);
+// The open dialog's filter: the picture formats (patterns such as "*.png
+// *.webp"), then every file.
+std::string PictureFileFilterText(const std::string& patterns);
 
 }  // namespace fiscora

@@ -29,6 +29,7 @@
 #include "model/json_mapping.h"
 #include "render/ticket_image.h"
 #include "scanner/frm_barcode_scanner.h"
+#include "ticket/ticket_widgets.h"
 #include "viewer/frm_document_image.h"
 #include "widgets/digits_edit.h"
 #include "widgets/message_boxes.h"
@@ -82,23 +83,6 @@ QString Q(const std::string& text) {
 std::string S(const QString& text) {
   return text.toStdString();
 }
-
-// A label that shows as much of its text as fits, ending in "…".
-class TElidedLabel : public QLabel {
- public:
-  TElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setMinimumWidth(0);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-    painter.drawText(contentsRect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
-  }
-};
 
 // An edit for amounts: digits, a point or a comma (which becomes a point).
 QLineEdit* AmountEdit(const char* name, QWidget* parent) {
@@ -281,6 +265,7 @@ void TTicketPage::BuildControls() {
   itemNameCompleter_->setFilterMode(Qt::MatchContains);
   itemNameCompleter_->setCompletionMode(QCompleter::PopupCompletion);
   edItemName_->setCompleter(itemNameCompleter_);
+  new TClickThroughPopup(itemNameCompleter_->popup());
   entry->addWidget(edItemName_);
 
   auto* figures = new QGridLayout;
@@ -357,7 +342,7 @@ void TTicketPage::BuildControls() {
   const auto sum_row = [&](const char* caption_name, const char* caption, QLabel*& value,
                            const char* value_name) {
     QLabel* label = AddCaption(caption_name, caption);
-    value = new QLabel(gbTotals_);
+    value = new TAmountLabel(gbTotals_);
     value->setObjectName(QString::fromLatin1(value_name));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -518,13 +503,16 @@ void TTicketPage::ScrollForKeyboard(const QWidget* focused) {
 // ---- Editing ----
 
 void TTicketPage::CorrectNumber(QLineEdit* edit) {
-  const QString text = edit->text();
-  const QString corrected = Q(CorrectFloatValue(S(text)));
-  if (corrected == text) return;
+  const std::string text = S(edit->text());
+  // The edits take ASCII only, where the cursor counts bytes; any other text is
+  // corrected as if typed at its end.
+  const bool ascii = text.size() == size_t(edit->text().size());
+  const TCorrectedNumber corrected =
+      CorrectFloatValue(text, ascii ? size_t(edit->cursorPosition()) : text.size());
+  if (corrected.text == text) return;
+  edit->setText(Q(corrected.text));
   // The cursor stays where the user was typing.
-  const int cursor = edit->cursorPosition() + int(corrected.size() - text.size());
-  edit->setText(corrected);
-  edit->setCursorPosition(std::max(0, std::min(cursor, int(corrected.size()))));
+  if (ascii) edit->setCursorPosition(int(corrected.cursor));
 }
 
 void TTicketPage::edPriceChangeTracking(QLineEdit* edit) {
@@ -592,19 +580,19 @@ void TTicketPage::btnAddItemClick() {
   entry.product_id = S(ed_product_id_->text());
   entry.barcode = S(ed_barcode_->text());
   entry.measure_unit_code = S(ed_measure_unit_code_->text());
-  const TItemRowResult made = MakeItemRow(entry);
-  if (!made.row) {
-    // Nothing is added: a row without a position would still be sent.
-    Host().Messages().ShowMessage(made.message);
+  const TTicketDraft::TAdded added = draft_.Add(entry);
+  if (!added.position) {
+    Host().Messages().ShowMessage(added.message);  // nothing is added
     return;
   }
-  AddRow(*made.row);
+  AddRow(*added.position);
   CalcTotal();
 }
 
-void TTicketPage::AddRow(const TItemRow& row) {
+void TTicketPage::AddRow(const TDraftPosition& position) {
+  const TPositionRow row = RowOfItem(position.item);
   auto* item = new QListWidgetItem(lbItems_);
-  item->setData(Qt::UserRole, Q(row.tag));
+  item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(position.id));
   item->setData(Qt::AccessibleTextRole, Q(row.text));
   item->setData(Qt::AccessibleDescriptionRole, Q(row.detail));
   item->setSizeHint(QSize(0, kRowHeight));
@@ -617,9 +605,9 @@ void TTicketPage::AddRow(const TItemRow& row) {
   auto* text = new TElidedLabel(Q(row.text), widget);
   text->setObjectName(QStringLiteral("ItemRowText"));
   text->setToolTip(Q(row.text));
-  auto* detail = new QLabel(Q(row.detail), widget);
+  auto* detail = new TAmountLabel(widget);
+  detail->setText(Q(row.detail));
   detail->setObjectName(QStringLiteral("ItemRowDetail"));
-  detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* remove = new QPushButton(QStringLiteral("X"), widget);
   remove->setObjectName(QStringLiteral("btnDeleteItem"));
   remove->setFixedSize(kRowHeight, kRowHeight);
@@ -652,15 +640,17 @@ QListWidgetItem* TTicketPage::RowOf(const QAbstractButton* button) const {
 void TTicketPage::DeleteItemButtonClick(QAbstractButton* button) {
   QListWidgetItem* item = RowOf(button);
   if (item == nullptr) return;
+  const uint64_t id = item->data(Qt::UserRole).toULongLong();
+  const TDraftPosition* position = draft_.Find(id);
+  if (position == nullptr) return;
   const std::string question =
-      T("Удалить позицию?") + kCRLF + kCRLF + S(item->data(Qt::AccessibleTextRole).toString());
-  // The row found now is the one removed, if it is still there when the answer comes.
-  QPointer<QWidget> row = lbItems_->itemWidget(item);
+      T("Удалить позицию?") + kCRLF + kCRLF + RowOfItem(position->item).text;
+  // The position found now is the one removed, if it is still there when the answer comes.
   QPointer<TTicketPage> self(this);
-  confirm_(question, [self, row](bool yes) {
-    if (!yes || self == nullptr || row == nullptr) return;
+  confirm_(question, [self, id](bool yes) {
+    if (!yes || self == nullptr || !self->draft_.Remove(id)) return;
     for (int i = 0; i < self->lbItems_->count(); ++i) {
-      if (self->lbItems_->itemWidget(self->lbItems_->item(i)) == row) {
+      if (self->lbItems_->item(i)->data(Qt::UserRole).toULongLong() == id) {
         delete self->lbItems_->takeItem(i);
         break;
       }
@@ -670,17 +660,9 @@ void TTicketPage::DeleteItemButtonClick(QAbstractButton* button) {
   });
 }
 
-std::vector<std::string> TTicketPage::ItemTags() const {
-  std::vector<std::string> tags;
-  tags.reserve(size_t(lbItems_->count()));
-  for (int i = 0; i < lbItems_->count(); ++i)
-    tags.push_back(S(lbItems_->item(i)->data(Qt::UserRole).toString()));
-  return tags;
-}
-
 void TTicketPage::CalcTotal() {
-  totals_ = CalcTotals(ItemTags(), {cbMarkup_->currentIndex(), S(edMarkup_->text())},
-                       {cbDiscount_->currentIndex(), S(edDiscount_->text())});
+  totals_ = draft_.Totals({cbMarkup_->currentIndex(), S(edMarkup_->text())},
+                          {cbDiscount_->currentIndex(), S(edDiscount_->text())});
   lblTotalSum_->setText(Q(FormatTotal(totals_.goods_total)));
   lblSumToPay_->setText(Q(FormatTotal(totals_.sum_to_pay)));
   lblChangeSum_->clear();
@@ -692,6 +674,7 @@ void TTicketPage::btnClearTicketClick() {
         static_cast<QLineEdit*>(edClientID_), edMarkup_, edDiscount_, ed_physical_label_,
         ed_product_id_, ed_barcode_, ed_measure_unit_code_})
     edit->clear();
+  draft_.Clear();
   lbItems_->clear();
   FitItemList();
   CalcTotal();
@@ -723,7 +706,6 @@ TTicketForm TTicketPage::Form() const {
   form.markup = {cbMarkup_->currentIndex(), S(edMarkup_->text())};
   form.discount = {cbDiscount_->currentIndex(), S(edDiscount_->text())};
   form.taxation = cbTaxationType_->currentIndex();
-  form.item_tags = ItemTags();
   form.cash = {cbCash_->isChecked(), S(edCash_->text())};
   form.card = {cbCard_->isChecked(), S(edCard_->text())};
   form.mobile = {cbMobile_->isChecked(), S(edMobile_->text())};
@@ -736,8 +718,9 @@ void TTicketPage::btnCompleteTicketClick() {
   TTicketForm form = Form();
   // The request agrees with itself: its total is that of the page as it is now,
   // with the discount and markup it sends.
-  if (CalcTotals(form.item_tags, form.markup, form.discount) != totals_) CalcTotal();
-  const TSimpleTicketRequest request = ComposeTicketRequest(form, totals_);
+  if (draft_.Totals(form.markup, form.discount) != totals_) CalcTotal();
+  // Written as JSON only here, once for the dump and once for the wire.
+  const TSimpleTicketRequest request = draft_.Request(form, totals_);
 
   const std::string path = DumpPath(dump_folder_, kRequestDumpName);
   std::string error;

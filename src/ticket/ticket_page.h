@@ -6,9 +6,10 @@
 // the document viewer. The page's decisions are in ticket_rules.h; this class
 // wires them to its controls.
 //
-// Each row of the item list keeps its position as the compact JSON of a
-// TSimpleItem in its tag (Qt::UserRole): the only copy of it. The totals and the
-// request are computed from the tags, never from what the rows show.
+// The positions belong to the page's ticket draft (ticket_draft.h), as the
+// records that are sent. Each row of the item list is built from one of them and
+// keeps only its id (Qt::UserRole); the totals and the request are computed from
+// the draft, never from what the rows show.
 
 #include <QPointer>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "api/service_call.h"
 #include "model/fiscora_types.h"
+#include "ticket/ticket_draft.h"
 #include "ticket/ticket_rules.h"
 #include "widgets/digits_edit.h"
 #include "widgets/page.h"
@@ -91,7 +93,7 @@ class TTicketPage : public TPage {
 
   // What the page holds.
   const TTicketTotals& Totals() const { return totals_; }
-  std::vector<std::string> ItemTags() const;
+  const TTicketDraft& Draft() const { return draft_; }
   TTicketForm Form() const;
   const TSimpleReprintRequest& CopyRequest() const { return copy_request_; }
   QScrollArea* vsbTicket() const { return vsbTicket_; }
@@ -110,7 +112,7 @@ class TTicketPage : public TPage {
   void CorrectNumber(QLineEdit* edit);
   void PaymentChangeTracking(QLineEdit* edit, QCheckBox* box);
   void PaymentBoxChange(QCheckBox* box, QLineEdit* edit);
-  void AddRow(const TItemRow& row);
+  void AddRow(const TDraftPosition& position);
   QListWidgetItem* RowOf(const QAbstractButton* button) const;
   void FitItemList();
   void WriteResponseDump(const TCallOutcome& outcome);
@@ -123,6 +125,7 @@ class TTicketPage : public TPage {
   TConfirm confirm_;
   std::function<TScannerServices()> scanner_services_;
   QPointer<TfrmBarcodeScanner> frmBarcodeScanner_;  // a window of its own, owned by the page
+  TTicketDraft draft_;  // the positions; the rows of lbItems show them in order
   TTicketTotals totals_;
   // The copy request ("Копия чека"): the last ticket closed in this run.
   TSimpleReprintRequest copy_request_;

@@ -1,5 +1,6 @@
 #include "ticket/ticket_rules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -17,8 +18,6 @@ namespace fiscora {
 
 namespace {
 
-using proto::ticket::TItemTypeEnum;
-
 const char* const kCRLF = "\r\n";
 
 std::string T(std::string_view text) {
@@ -35,30 +34,6 @@ void Increment(std::string& digits) {
     *it = '0';
   }
   digits.insert(digits.begin(), '1');
-}
-
-// A caption without its closing colon, for use inside a sentence.
-std::string FieldName(std::string_view caption) {
-  std::string name = T(caption);
-  while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
-  return name;
-}
-
-std::string NotANumberMessage(std::string_view caption) {
-  return T("Позиция не добавлена.") + kCRLF +
-         FormatText(T("В поле \"%s\" должно быть число."), {FieldName(caption)});
-}
-
-// A whole-ticket markup or discount as the request sends it: named, when it is
-// chosen and its amount is above 0; otherwise the zeroed modifier.
-TSimpleModifier Modifier(const char* name, const TWholeTicketModifier& m) {
-  TSimpleModifier modifier;
-  const double amount = AmountOf(m.amount);
-  if (m.choice > 0 && amount > 0) {
-    modifier.name = name;
-    modifier.sum = amount;
-  }
-  return modifier;
 }
 
 // The answer's "body" read as the ticket to draw.
@@ -82,18 +57,39 @@ std::string_view KeyboardScrollTargetFor(std::string_view focused_name) {
 
 // ---- Numbers ----
 
-std::string CorrectFloatValue(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
+TCorrectedNumber CorrectFloatValue(std::string_view text, std::size_t cursor) {
+  TCorrectedNumber r{std::string(text), std::min(cursor, text.size())};
+  std::string& t = r.text;
+  for (char& c : t)
     if (c == ',') c = '.';
-  // ".5" means half a unit: it keeps its value as "0.5".
-  if (!result.empty() && result.front() == '.') result.insert(result.begin(), '0');
-  const std::size_t first = result.find('.');
+  const auto erase = [&r](std::size_t at, std::size_t count) {
+    r.text.erase(at, count);
+    if (r.cursor > at) r.cursor -= std::min(count, r.cursor - at);
+  };
+  // The point just typed, where the number has another: it goes.
+  if (r.cursor > 0 && t[r.cursor - 1] == '.' && t.find('.') != t.rfind('.')) erase(r.cursor - 1, 1);
+  const std::size_t leading = t.find_first_not_of('.');
+  const std::size_t run = leading == std::string::npos ? t.size() : leading;
+  if (run > 0) {
+    if (t.find('.', run) != std::string::npos) {
+      erase(0, run);  // the number has its point further on
+    } else {
+      // ".5" means half a unit: it keeps its value as "0.5".
+      erase(1, run - 1);
+      t.insert(t.begin(), '0');
+      if (r.cursor > 0) ++r.cursor;
+    }
+  }
+  const std::size_t first = t.find('.');
   if (first != std::string::npos) {
     std::size_t next;
-    while ((next = result.find('.', first + 1)) != std::string::npos) result.erase(next, 1);
+    while ((next = t.find('.', first + 1)) != std::string::npos) erase(next, 1);
   }
-  return result;
+  return r;
+}
+
+std::string CorrectFloatValue(std::string_view text) {
+  return CorrectFloatValue(text, text.size()).text;
 }
 
 std::string FormatDecimal(double value, int decimals, bool trim) {
@@ -146,86 +142,6 @@ std::string ItemSumText(std::string_view price, std::string_view quantity) {
   return FormatItemFigure(*p * *q);
 }
 
-// ---- Positions ----
-
-TItemRowResult MakeItemRow(const TItemEntry& entry) {
-  TSimpleItem item;
-  TItemRow row;
-  row.text = entry.name;
-  const auto sum = ReadTypedNumber(entry.sum);
-  switch (static_cast<TItemKind>(entry.item_type)) {
-    case TItemKind::Goods: {
-      const auto price = ReadTypedNumber(entry.price);
-      if (!price) return {std::nullopt, NotANumberMessage("Цена:")};
-      const auto quantity = ReadTypedNumber(entry.quantity);
-      if (!quantity) return {std::nullopt, NotANumberMessage("Кол-во:")};
-      if (!sum) return {std::nullopt, NotANumberMessage("Сумма:")};
-      item.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
-      TSimpleCommodity& c = item.commodity;
-      c.name = entry.name;
-      c.price = *price;
-      c.quantity = *quantity;
-      c.sum = *sum;
-      c.section_code = entry.section_code;
-      c.excise_stamp = entry.excise_stamp;
-      c.physical_label = entry.physical_label;
-      c.product_id = entry.product_id;
-      c.barcode = entry.barcode;
-      c.measure_unit_code = entry.measure_unit_code;
-      row.detail = FormatText("%s x %s", {FormatItemFigure(*quantity), FormatItemFigure(*price)});
-      break;
-    }
-    case TItemKind::Discount:
-    case TItemKind::Markup: {
-      if (!sum) return {std::nullopt, NotANumberMessage("Сумма:")};
-      const bool discount = static_cast<TItemKind>(entry.item_type) == TItemKind::Discount;
-      item.type = discount ? TItemTypeEnum::ITEM_TYPE_DISCOUNT : TItemTypeEnum::ITEM_TYPE_MARKUP;
-      TSimpleModifier& m = discount ? item.discount : item.markup;
-      m.name = entry.name;
-      m.sum = *sum;
-      row.detail = FormatItemFigure(*sum);
-      break;
-    }
-    default:
-      return {std::nullopt, T("Позиция не добавлена.") + kCRLF + T("Не выбран тип позиции.")};
-  }
-  row.tag = json::ToText(item);
-  return {std::move(row), {}};
-}
-
-TSimpleItem ItemOfTag(std::string_view tag) {
-  return json::FromText<TSimpleItem>(tag);
-}
-
-// ---- Totals ----
-
-TTicketTotals CalcTotals(const std::vector<std::string>& tags, const TWholeTicketModifier& markup,
-                         const TWholeTicketModifier& discount) {
-  TTicketTotals t;
-  for (const std::string& tag : tags) {
-    const TSimpleItem item = ItemOfTag(tag);
-    switch (item.type) {
-      case TItemTypeEnum::ITEM_TYPE_COMMODITY:
-        t.goods_total += item.commodity.sum;
-        break;
-      case TItemTypeEnum::ITEM_TYPE_DISCOUNT:
-        t.discount_positions += item.discount.sum;
-        break;
-      case TItemTypeEnum::ITEM_TYPE_MARKUP:
-        t.markup_positions += item.markup.sum;
-        break;
-      default:
-        break;
-    }
-  }
-  if (t.goods_total < 0) t.goods_total = 0;
-  t.sum_to_pay = t.goods_total - t.discount_positions + t.markup_positions;
-  if (discount.choice > 0) t.sum_to_pay -= AmountOf(discount.amount);
-  if (markup.choice > 0) t.sum_to_pay += AmountOf(markup.amount);
-  if (t.sum_to_pay < 0) t.sum_to_pay = 0;
-  return t;
-}
-
 // ---- Closing the ticket ----
 
 std::vector<TSimpleTax> WholeTicketTaxes(int taxation, double sum_to_pay) {
@@ -252,25 +168,6 @@ std::vector<TSimplePayment> TicketPayments(const TPaymentEntry& cash, const TPay
   add(card, TPaymentTypeEnum::PAYMENT_CARD);
   add(mobile, TPaymentTypeEnum::PAYMENT_MOBILE);
   return payments;
-}
-
-TSimpleTicketRequest ComposeTicketRequest(const TTicketForm& form, const TTicketTotals& totals) {
-  using proto::common::TOperationTypeEnum;
-  TSimpleTicketRequest r;
-  r.kkm_ofd_id = RegisterIdOf(form.kkm_ofd_id);
-  r.pin = form.pin;
-  r.is_printable = true;
-  r.image_width = 0;
-  if (form.operation >= 0 && form.operation < static_cast<int>(kOperationTypeItems.size()))
-    r.operation = static_cast<TOperationTypeEnum>(form.operation);
-  for (const std::string& tag : form.item_tags) r.items.push_back(ItemOfTag(tag));
-  r.payments = TicketPayments(form.cash, form.card, form.mobile);
-  r.taxes = WholeTicketTaxes(form.taxation, totals.sum_to_pay);
-  r.amounts.total = totals.sum_to_pay;
-  r.amounts.markup = Modifier(kWholeTicketMarkupName, form.markup);
-  r.amounts.discount = Modifier(kWholeTicketDiscountName, form.discount);
-  if (form.client_id_checked) r.customer_iin_or_bin = form.client_id;
-  return r;
 }
 
 // ---- Dump files ----

@@ -1,8 +1,9 @@
 #pragma once
 
-// Decisions of the ticket page, without widgets: the numbers typed on it, the
-// positions of its item list, the running totals, the request that closes the
-// ticket, the dump files and the reading of the service's answers.
+// Decisions of the ticket page, without widgets: its lists, the numbers typed on
+// it, the whole-ticket tax and the payments, the dump files and the reading of
+// the service's answers. The ticket being composed (its positions, totals and
+// request) is the draft of ticket_draft.h.
 //
 // Amounts are doubles in tenge. Numbers typed by the user are read with a point
 // as the decimal separator; totals are shown as "0.00" and item figures as
@@ -62,9 +63,19 @@ std::string_view KeyboardScrollTargetFor(std::string_view focused_name);
 
 // ---- Numbers typed on the page ----
 
-// The text of a numeric edit as it should stand: commas become points, a
-// leading point gets a "0" before it (".5" is "0.5", never "5"), and only the
-// first point survives ("1.2.3" is "1.23").
+// The text of a numeric edit as it should stand, and where its cursor goes
+// (`cursor` is where it stood, just after what was typed). Commas become points.
+// A point typed where the number already has one goes, like any second point:
+// "1.25" stays 1.25 whether the point is typed at its start, before its point
+// or at its end. A leading point of a number without one gets a "0" before it
+// (".5" is "0.5", never "5"). Of other points only the first survives ("1.2.3"
+// is "1.23").
+struct TCorrectedNumber {
+  std::string text;
+  std::size_t cursor = 0;
+};
+TCorrectedNumber CorrectFloatValue(std::string_view text, std::size_t cursor);
+// The same with the cursor at the end of the text.
 std::string CorrectFloatValue(std::string_view text);
 
 // The value rounded half away from zero to `decimals` places, with a point; with
@@ -84,88 +95,12 @@ inline std::string FormatItemFigure(double value) {
 // or nothing when either does not convert.
 std::string ItemSumText(std::string_view price, std::string_view quantity);
 
-// ---- Positions ----
-
-// The item-entry fields as typed.
-struct TItemEntry {
-  int item_type = 0;  // index of "Тип позиции:"
-  std::string name;
-  std::string price;
-  std::string quantity;
-  std::string sum;
-  std::string section_code;
-  std::string excise_stamp;
-  std::string physical_label;
-  std::string product_id;
-  std::string barcode;
-  std::string measure_unit_code;
-};
-
-// One row of the item list: what it shows, and the position itself as the
-// compact JSON of its TSimpleItem (the only copy of it).
-struct TItemRow {
-  std::string text;
-  std::string detail;
-  std::string tag;
-};
-
-// A row, or why the entry cannot become one (the message names the field).
-struct TItemRowResult {
-  std::optional<TItemRow> row;
-  std::string message;
-};
-
-// The position the entry fields describe. A goods position needs a number in
-// price, quantity and sum; a discount or markup in sum. Nothing is made when one
-// of them does not convert.
-TItemRowResult MakeItemRow(const TItemEntry& entry);
-
-// The position a row keeps.
-TSimpleItem ItemOfTag(std::string_view tag);
-
-// ---- Totals ----
-
-// A whole-ticket markup or discount: the combo's choice and the edit's text.
-struct TWholeTicketModifier {
-  int choice = 0;  // 0 = none
-  std::string amount;
-};
-
-struct TTicketTotals {
-  double goods_total = 0;         // goods positions, never below 0
-  double discount_positions = 0;  // discount positions
-  double markup_positions = 0;    // markup positions
-  double sum_to_pay = 0;          // never below 0
-  bool operator==(const TTicketTotals&) const = default;
-};
-
-// Recomputes the totals from the rows' tags in order, with the whole-ticket
-// markup and discount (their text counts as 0 when it does not convert).
-TTicketTotals CalcTotals(const std::vector<std::string>& tags, const TWholeTicketModifier& markup,
-                         const TWholeTicketModifier& discount);
-
 // ---- Closing the ticket ----
 
 // A payment box and its edit.
 struct TPaymentEntry {
   bool checked = false;
   std::string amount;
-};
-
-// The page as "Закрыть чек" reads it.
-struct TTicketForm {
-  std::string kkm_ofd_id;
-  std::string pin;
-  int operation = kDefaultOperationType;
-  TWholeTicketModifier markup;
-  TWholeTicketModifier discount;
-  int taxation = 0;  // index of the tax combo
-  std::vector<std::string> item_tags;
-  TPaymentEntry cash;
-  TPaymentEntry card;
-  TPaymentEntry mobile;
-  bool client_id_checked = false;
-  std::string client_id;
 };
 
 // The whole-ticket tax: none, 0 % or 12 % included in the amount to pay.
@@ -176,13 +111,6 @@ std::vector<TSimpleTax> WholeTicketTaxes(int taxation, double sum_to_pay);
 // and its amount is above 0.
 std::vector<TSimplePayment> TicketPayments(const TPaymentEntry& cash, const TPaymentEntry& card,
                                            const TPaymentEntry& mobile);
-
-inline constexpr const char* kWholeTicketMarkupName = "Сумма общей наценки";
-inline constexpr const char* kWholeTicketDiscountName = "Сумма общей скидки";
-
-// The request that closes the ticket, with the amount to pay of `totals`
-// (computed from the same form).
-TSimpleTicketRequest ComposeTicketRequest(const TTicketForm& form, const TTicketTotals& totals);
 
 // ---- Dump files ----
 

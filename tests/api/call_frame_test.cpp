@@ -58,6 +58,7 @@ class TRecordingHost : public IServiceCallHost, public IMessageService {
   TUiQueue ui;
   TConnectionSettings settings{"http://", "127.0.0.1", "8080"};
   std::vector<std::string> events;
+  std::shared_ptr<ICallRecorder> recorder;
 
   TConnectionSettings ConnectionSettings() const override { return settings; }
   std::string AccessPin() const override { return "1234"; }
@@ -65,6 +66,7 @@ class TRecordingHost : public IServiceCallHost, public IMessageService {
   void HideWait() override { events.push_back("hide wait"); }
   IMessageService& Messages() override { return *this; }
   std::shared_ptr<TCallGate> CallGate() override { return gate_; }
+  std::shared_ptr<ICallRecorder> CallRecorder() override { return recorder; }
   void ShowMessage(const std::string& text) override { events.push_back("message: " + text); }
   void ShowInformation(const std::string& text, std::function<void()> on_close) override {
     events.push_back("information: " + text);
@@ -201,6 +203,68 @@ TEST(CallGate, PassesTasksOnWhileOpenAndRefusesThemOnceClosed) {
   accept = true;
   EXPECT_FALSE(gate.Post([] {}));
   EXPECT_EQ(queued.size(), 2u);  // nothing reaches the queue after Close
+}
+
+// Keeps what the frame records, as the call journal would.
+class TRecords : public ICallRecorder {
+ public:
+  void Record(TCallRecord record) override {
+    std::lock_guard lock(mutex_);
+    records_.push_back(std::move(record));
+  }
+  std::vector<TCallRecord> Taken() {
+    std::lock_guard lock(mutex_);
+    return records_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<TCallRecord> records_;
+};
+
+TEST(CallFrame, EveryCallIsRecordedBeforeItsCompletionPerformedOrNot) {
+  TRecordingHost host;
+  auto records = std::make_shared<TRecords>();
+  host.recorder = records;
+  TCallReactions reactions = Recording(host);
+  // By the time the page sees the answer, the journal has the call.
+  reactions.on_answer = [&](const TCallOutcome&) {
+    host.events.push_back("recorded: " + std::to_string(records->Taken().size()));
+  };
+  TExchange exchange = [](Json&, TCustomHTTPResponse& r) {
+    r.status_code = 200;
+    r.status_text = "OK";
+    r.response_body = R"({"response_code":58,"response_data":"not_enough_cash"})";
+  };
+  StartServiceCall(host, endpoints::TradeOperation, Json{{"pin", "1111"}, {"sum", 10}}, reactions,
+                   exchange);
+  ASSERT_TRUE(host.RunUntilEvents(5));
+  EXPECT_EQ(host.events[2], "recorded: 1");
+
+  host.settings.scheme.clear();  // no scheme: the call cannot be made
+  StartServiceCall(host, endpoints::Ping, Json{{"pin", "1234"}}, Recording(host), exchange);
+  ASSERT_TRUE(host.RunUntilEvents(9));
+
+  const std::vector<TCallRecord> taken = records->Taken();
+  ASSERT_EQ(taken.size(), 2u);
+  const TCallRecord& sale = taken[0];
+  EXPECT_EQ(sale.path, "/TradeOperation");
+  EXPECT_EQ(sale.url, "http://127.0.0.1:8080/TradeOperation");
+  EXPECT_EQ(sale.request_body.text, R"({"pin":"1111","sum":10})");
+  EXPECT_EQ(sale.request_headers, (THttpHeaders{{"Content-Type", "application/json"},
+                                                {"Accept", "application/json"},
+                                                {"Authorization", "Bearer kwyr"}}));
+  EXPECT_EQ(sale.status, 200);
+  EXPECT_EQ(sale.response_code, 58);
+  EXPECT_EQ(sale.response_body.text, R"({"response_code":58,"response_data":"not_enough_cash"})");
+  EXPECT_GT(sale.started.time_since_epoch().count(), 0);
+
+  const TCallRecord& ping = taken[1];
+  EXPECT_EQ(ping.path, "/Ping");
+  EXPECT_GT(ping.sequence, sale.sequence);
+  EXPECT_EQ(ping.status, 0);
+  EXPECT_EQ(ping.transport_error, "no connection scheme is selected (http:// or https://)");
+  EXPECT_EQ(ping.url, "");
 }
 
 }  // namespace

@@ -468,4 +468,59 @@ TEST(HttpRunner, ManyThreadsAtOnce) {
   EXPECT_EQ(good.load(), kThreads * kCalls);
 }
 
+// What went over the wire, for the call journal: the request's head as sent, its
+// body, the answer's headers and the moments of the exchange; for a request that
+// never left, the headers it was to carry.
+TEST(HttpRunner, TheWireIsReportedAsSentAndReceived) {
+  const std::string reply =
+      "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nX-Two:  a: b\r\n"
+      "Content-Length: 2\r\nConnection: close\r\n\r\n{}";
+  TRawServer raw(reply);
+  TCustomHTTPResponse r = Call({{"url", raw.Url("/SaveKKM")},
+                                {"body", {{"pin", "1234"}, {"name", "Әсел"}}},
+                                {"Headers", {{"Authorization", "Bearer kwyr"}}}});
+  ASSERT_EQ(r.status_code, 201) << r.status_text;
+  const std::vector<std::string> requests = raw.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& sent = requests[0];
+  const size_t head = sent.find("\r\n\r\n") + 4;
+
+  const fiscora::THttpWire& wire = r.wire;
+  EXPECT_TRUE(wire.sent);
+  EXPECT_EQ(wire.http_version, "HTTP/1.1");
+  EXPECT_EQ(wire.request_head_size, static_cast<int64_t>(head));
+  std::string lines = "POST /SaveKKM HTTP/1.1\r\n";
+  for (const auto& [name, value] : wire.request_headers) lines += name + ": " + value + "\r\n";
+  EXPECT_EQ(lines + "\r\n", sent.substr(0, head));
+  EXPECT_EQ(wire.request_body, sent.substr(head));
+  EXPECT_EQ(wire.request_body, R"({"pin":"1234","name":"\u04d8\u0441\u0435\u043b"})");
+
+  EXPECT_EQ(wire.response_http_version, "HTTP/1.1");
+  EXPECT_EQ(wire.response_headers, (fiscora::THttpHeaders{{"Content-Type", "application/json"},
+                                                          {"X-Two", "a: b"},
+                                                          {"Content-Length", "2"},
+                                                          {"Connection", "close"}}));
+  EXPECT_EQ(wire.response_head_size, static_cast<int64_t>(reply.size() - 2));
+  const fiscora::TExchangeTimes& t = wire.times;
+  EXPECT_TRUE(t.measured);
+  EXPECT_GT(t.connected, 0);
+  EXPECT_LE(t.dns_done, t.connected);
+  EXPECT_LE(t.connected, t.request_sent);
+  EXPECT_LE(t.request_sent, t.first_byte);
+  EXPECT_LE(t.first_byte, t.total);
+
+  // Nobody listens: nothing was sent, and the headers are those it was to carry.
+  r = Call({{"url", "http://127.0.0.1:" + std::to_string(fiscora::testing::UnusedPort()) + "/Ping"},
+            {"Headers", {{"Authorization", "Bearer kwyr"}}}});
+  ASSERT_EQ(r.status_code, 0);
+  EXPECT_FALSE(r.wire.sent);
+  EXPECT_EQ(r.wire.request_headers, (fiscora::THttpHeaders{{"Content-Type", "application/json"},
+                                                           {"Accept", "application/json"},
+                                                           {"Authorization", "Bearer kwyr"}}));
+  EXPECT_EQ(r.wire.request_body, "{}");
+  EXPECT_TRUE(r.wire.times.measured);
+  EXPECT_GT(r.wire.times.total, 0);
+  EXPECT_TRUE(r.wire.response_headers.empty());
+}
+
 }  // namespace

@@ -293,6 +293,16 @@ TEST(ServiceTable, PathsAreUniqueAndPlainReadingsHaveTheirConnectionText) {
   EXPECT_EQ(&endpoints::Ping, FindEndpoint("/Ping"));
 }
 
+TEST(ServiceTable, FiscalCallsCarryTheOperatorsPinAndTheRestTheAdministrators) {
+  const std::set<std::string_view> operator_calls = {"/TradeOperation", "/GetDocument", "/ZXReport",
+                                                     "/MoneyPlacement"};
+  for (const TServiceEndpoint& e : kServiceEndpoints) {
+    EXPECT_EQ(e.pin,
+              operator_calls.count(e.path) != 0 ? TPinSource::Operator : TPinSource::Administrator)
+        << e.path;
+  }
+}
+
 TEST(RequestDescriptor, UrlIsJoinedAsTypedWithBodyAndFixedAuthorization) {
   Json body = {{"pin", "1234"}};
   Json d = BuildRequestDescriptor({"https://", " fiscora.local", "99999"}, "/Ping", body);

@@ -51,8 +51,9 @@ TEST_F(LangWindow, KazakhReachesEveryShownTextAndRussianBringsThemBack) {
   EXPECT_EQ(Find<QLabel>("lblLang")->text(), "Тіл:");
   EXPECT_EQ(HeaderText(), "Касса ядросының баптаулары");
   // The page title "Кассы" has no pair and stays Russian.
-  EXPECT_EQ(MenuRows(), QStringList({"Касса ядросының баптаулары", "Кассы", "Кассирлер",
-                                     "Чекті ресімдеу", "Есептер", "Конфигуратор жабу "}));
+  EXPECT_EQ(MenuRows(),
+            QStringList({"Касса ядросының баптаулары", "Кассы", "Кассирлер", "Чекті ресімдеу",
+                         "Есептер", "Шақырулар журналы", "Конфигуратор жабу "}));
   EXPECT_EQ(ReportTypes(),
             QStringList({"Z-есеп", "Х-есеп", "Секциялар боынша", "Кассирлер бойынша"}));
   EXPECT_EQ(window->tabReports()->cbReportType()->currentIndex(), 2);

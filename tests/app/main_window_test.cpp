@@ -16,6 +16,7 @@
 #include "admin/operators_page.h"
 #include "admin/reports_page.h"
 #include "app/settings_page.h"
+#include "journal/journal_page.h"
 #include "lang/translate.h"
 #include "support/accessibility.h"
 #include "support/scripted_service.h"
@@ -97,12 +98,13 @@ TEST_F(MainWindow, StartsOnTheSettingsPageWithInitialValues) {
   EXPECT_NE(Find<QToolButton>("btnShareLangFile"), nullptr);
 }
 
-TEST_F(MainWindow, MenuHasTheFivePageTitlesThenTheClosingRow) {
-  EXPECT_EQ(MenuRows(), QStringList({"Настройки кассового ядра", "Кассы", "Кассиры",
-                                     "Оформление чека", "Отчёты", "Закрыть конфигуратор"}));
+TEST_F(MainWindow, MenuHasTheSixPageTitlesThenTheClosingRow) {
+  EXPECT_EQ(MenuRows(),
+            QStringList({"Настройки кассового ядра", "Кассы", "Кассиры", "Оформление чека",
+                         "Отчёты", "Журнал вызовов", "Закрыть конфигуратор"}));
   auto* menu = Find<QListWidget>("lbMainMenu");
   EXPECT_FALSE(menu->item(0)->icon().isNull());
-  EXPECT_TRUE(menu->item(5)->icon().isNull());
+  EXPECT_TRUE(menu->item(6)->icon().isNull());
   EXPECT_EQ(menu->item(1)->data(Qt::UserRole).toString(), "tabKKMs");  // the page's tag
 }
 
@@ -196,6 +198,31 @@ TEST_F(MainWindow, OperatorEditorKeepsTheHeaderAndTheButtonReturnsToTheList) {
   EXPECT_FALSE(MenuShown());
 }
 
+TEST_F(MainWindow, TheCallJournalListsTheCallsOfEveryPage) {
+  UseService();
+  Choose(1);  // the registers page loads its list
+  ASSERT_TRUE(Called("/GetKKMList", 1));
+  Choose(2);  // the cashiers page too
+  ASSERT_TRUE(Called("/GetOperatorList", 1));
+  Choose(5);
+  EXPECT_EQ(window->tcMain()->currentWidget(), window->tabCallJournal());
+  EXPECT_EQ(HeaderText(), "Журнал вызовов");
+  QListWidget* list = window->tabCallJournal()->lbJournalList();
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), "/GetOperatorList");
+  EXPECT_EQ(list->item(1)->text(), "/GetKKMList");
+  // An entry opens with the back look; the header button brings the list back.
+  window->tabCallJournal()->lbJournalListItemClick(list->item(1));
+  EXPECT_EQ(HeaderText(), "Вызов");
+  EXPECT_EQ(Look(), "priortoolbutton");
+  ClickHeaderButton();
+  EXPECT_TRUE(WaitFor([&] {
+    return window->tabCallJournal()->tcCallJournal()->currentIndex() == 0 &&
+           SlideCover(window->tabCallJournal()->tcCallJournal()) == nullptr;
+  }));
+  EXPECT_EQ(HeaderText(), "Журнал вызовов");
+}
+
 TEST_F(MainWindow, ClickOutsideTheMenuClosesIt) {
   ClickHeaderButton();
   ASSERT_TRUE(WaitFor([&] { return Find("mvMainMenu")->x() == 0; }));
@@ -208,7 +235,7 @@ TEST_F(MainWindow, ClickOutsideTheMenuClosesIt) {
 
 TEST_F(MainWindow, LastMenuRowClosesTheWindowWithoutAQuestion) {
   QSignalSpy closed(window.get(), &TfrmConfigurator::Closed);
-  Choose(5);
+  Choose(6);
   EXPECT_EQ(closed.count(), 1);
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(messages.shown.empty());
@@ -391,8 +418,9 @@ TEST_F(MainWindow, ALanguageChangeReachesTheHeaderTheMenuAndEveryPage) {
   EXPECT_EQ(window->windowTitle(), "Fiscora: Конфигуратор (KZ)");
   EXPECT_EQ(HeaderText(), "Касса деректері");
   EXPECT_EQ(Find<QToolButton>("btnMainAction")->accessibleName(), "Артқа");
-  EXPECT_EQ(MenuRows(), QStringList({"Настройки кассового ядра", "Кассалар", "Кассиры",
-                                     "Оформление чека", "Отчёты", "Конфигураторды жабу"}));
+  EXPECT_EQ(MenuRows(),
+            QStringList({"Настройки кассового ядра", "Кассалар", "Кассиры", "Оформление чека",
+                         "Отчёты", "Журнал вызовов", "Конфигураторды жабу"}));
   EXPECT_EQ(Find<QPushButton>("btnCheckConnectionToFiscora")->text(), "Қосылуды тексеру");
   EXPECT_EQ(Find<QLabel>("lblLang")->text(), "Тіл:");
   EXPECT_EQ(window->tabTicket()->edTicketKkmOfdId()->accessibleName(), "Касса ID:");

@@ -7,6 +7,7 @@
 #include "scanner/barcode_decoder.h"
 #include "scanner/scan_geometry.h"
 #include "scanner/scan_rules.h"
+#include "scanner/still_reader.h"
 #include "support/code_pictures.h"
 
 namespace fiscora {
@@ -149,6 +150,60 @@ TEST(DecodeBarcode, APictureFileIsSearchedWholeAndTurned) {
     // ...a picture file is searched until the code is found.
     EXPECT_TRUE(DecodeBarcode(picture.View(), TDecodeSearch::WholePicture).has_value());
   }
+}
+
+// Two pictures side by side on a white page, both across its middle row.
+testing::TGrayPicture SideBySide(const testing::TGrayPicture& left,
+                                 const testing::TGrayPicture& right) {
+  const int height = std::max(left.Height, right.Height);
+  testing::TGrayPicture page =
+      testing::OnPage(left, left.Width + right.Width, height, 0, (height - left.Height) / 2);
+  for (int y = 0; y < right.Height; ++y) {
+    for (int x = 0; x < right.Width; ++x) {
+      page.Pixels[static_cast<std::size_t>(y + (height - right.Height) / 2) * page.Width +
+                  left.Width + x] = right.At(x, y);
+    }
+  }
+  return page;
+}
+
+TEST(StillReader, AMarkingCodeIsPreferredToACodeThatIsOnlyShown) {
+  const testing::TGrayPicture qr = DrawCode(BarcodeFormat::QRCode, "https://fiscora.kz/", 4);
+  const testing::TGrayPicture dm = DrawCode(BarcodeFormat::DataMatrix, MarkingCode80(), 4);
+  const testing::TGrayPicture page = SideBySide(qr, dm);
+  // The decoder reads the QR code first; the search goes on to the marking code.
+  ASSERT_EQ(
+      ZXing::ReadBarcode({page.Pixels.data(), page.Width, page.Height, ZXing::ImageFormat::Lum})
+          .format(),
+      BarcodeFormat::QRCode);
+  const TStillRead both = ReadStillPicture(page.View());
+  ASSERT_TRUE(both.Code.has_value());
+  EXPECT_EQ(both.Code->Format, TScanFormat::DataMatrix);
+  EXPECT_EQ(both.Code->Text, MarkingCode80());
+  // Alone, the QR code is what the picture holds, and is given to be shown.
+  const TStillRead alone = ReadStillPicture(qr.View());
+  ASSERT_TRUE(alone.Code.has_value());
+  EXPECT_EQ(alone.Code->Format, TScanFormat::QRCode);
+  EXPECT_EQ(alone.Code->Text, "https://fiscora.kz/");
+  EXPECT_EQ(alone.Efforts, TScanEfforts::None());
+}
+
+TEST(StillReader, TwoEffortsTogetherReadWhatNeitherReadsAlone) {
+  // White on black and cut tight to its edge.
+  const testing::TGrayPicture tight =
+      DrawCode(BarcodeFormat::DataMatrix, MarkingCode80(), 3, /*inverted=*/true, /*quiet=*/0);
+  for (const TScanEffort one : {TScanEffort::Inverted, TScanEffort::QuietZone}) {
+    EXPECT_FALSE(ReadStillPicture(tight.View(), TScanEfforts::None() | one).Code.has_value())
+        << EffortNames(TScanEfforts::None() | one);
+  }
+  const TStillRead read = ReadStillPicture(tight.View());
+  ASSERT_TRUE(read.Code.has_value());
+  EXPECT_EQ(read.Code->Text, MarkingCode80());
+  EXPECT_EQ(read.Efforts, TScanEffort::Inverted | TScanEffort::QuietZone);
+  EXPECT_EQ(EffortNames(read.Efforts), "inverted + quiet zone");
+  EXPECT_EQ(EffortNames(TScanEfforts::None()), "decoder's own search");
+  // Nothing allowed beyond the decoder's own search reads nothing here.
+  EXPECT_FALSE(ReadStillPicture(tight.View(), TScanEfforts::None()).Code.has_value());
 }
 
 TEST(DecodeBarcode, LuminanceIsWhatZxingWouldComputeForEveryPixel) {

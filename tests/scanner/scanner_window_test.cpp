@@ -680,6 +680,31 @@ TEST_F(ScannerFileTest, PicturesWithoutACodeAndOtherFilesGetAMessage) {
   EXPECT_TRUE(form->isVisible());
 }
 
+TEST_F(ScannerFileTest, ACodeCutTightAndAFileTooLargeAreHandledAsTheFileReaderDoes) {
+  Make();
+  camera->present = false;
+  Show();
+  // Over the size limit: said so, nothing decoded (a sparse file, nothing written).
+  QFile big(dir.filePath("big.png"));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize(static_cast<qint64>(kMaxPictureFileBytes) + 1));
+  big.close();
+  Drop({QUrl::fromLocalFile(big.fileName())});
+  EXPECT_EQ(Info(),
+            "Изображение «big.png» слишком велико: читаются файлы до 64 МБ и до 50 млн точек.");
+  EXPECT_FALSE(form->ScanBusy());
+  // zint's default Data Matrix, with no quiet zone, fills the ticket with its
+  // group separators.
+  QSignalSpy done(form.get(), &TfrmBarcodeScanner::ScanDone);
+  Drop({QUrl::fromLocalFile(QStringLiteral(FISCORA_SCANNER_PICTURES "/quiet_zone.png"))});
+  ASSERT_TRUE(WaitScan(done));
+  EXPECT_EQ(edit->text().toStdString(),
+            "0104601234567893215Ab!Cd\x1D"
+            "91EE07\x1D"
+            "92dGhpcyBpcyBhIHRlc3Q=");
+  EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(ScannerFileTest, APictureOpenedDuringACameraDecodeWaitsForIt) {
   Make(/*holdDecodes=*/true);
   Show();

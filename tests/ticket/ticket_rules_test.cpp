@@ -7,10 +7,14 @@
 #include <regex>
 #include <sstream>
 
+#include "lang/lang_pack.h"
+#include "lang/stored_pack.h"
+#include "lang/translate.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 #include "support/scoped_time_zone.h"
 #include "support/test_folder.h"
+#include "ticket/ticket_draft.h"
 
 namespace fiscora {
 namespace {
@@ -36,11 +40,37 @@ TEST(KeyboardScroll, OnlyItemEntryAndPaymentFieldsMoveThePage) {
 
 TEST(TypedNumbers, CorrectFloatValueKeepsOnePointAndTheValueTyped) {
   const std::pair<const char*, const char*> cases[] = {
-      {"12,5", "12.5"}, {"1.2.3", "1.23"}, {"12.5.", "12.5"}, {"1,2,3", "1.23"},
-      {".5", "0.5"},    {",5", "0.5"},     {"..5", "0.5"},    {".", "0."},
-      {"", ""},         {"100", "100"},    {"0.25", "0.25"},
+      {"12,5", "12.5"},  {"1.2.3", "1.23"}, {"12.5.", "12.5"},  {"1,2,3", "1.23"},
+      {".5", "0.5"},     {",5", "0.5"},     {"..5", "0.5"},     {".", "0."},
+      {".1.25", "1.25"}, {",1,25", "1.25"}, {"..1.25", "1.25"}, {"", ""},
+      {"100", "100"},    {"0.25", "0.25"},
   };
   for (auto [typed, shown] : cases) EXPECT_EQ(CorrectFloatValue(typed), shown) << typed;
+
+  // A point typed into a number: the cursor stood just after it.
+  struct Typed {
+    const char* text;
+    size_t cursor;
+    const char* shown;
+    size_t cursor_after;
+  };
+  const Typed typed_cases[] = {
+      {".1.25", 1, "1.25", 0},  // at the start of 1.25
+      {"1..25", 2, "1.25", 1},  // before its point
+      {"1..25", 3, "1.25", 2},  // after its point
+      {"1.2.5", 2, "12.5", 1},  // into 12.5, before its point
+      {"12.5.", 5, "12.5", 4},  // at its end
+      {"1,2.5", 2, "12.5", 1},  // a comma
+      {".", 1, "0.", 2},        // the first point of an empty field
+      {".5", 1, "0.5", 2},      // before 5
+      {"2.5", 1, "2.5", 1},     // a digit typed: nothing to correct
+      {"1.2.3", 0, "1.23", 0},  // pasted: the second point goes
+  };
+  for (const Typed& c : typed_cases) {
+    const TCorrectedNumber corrected = CorrectFloatValue(c.text, c.cursor);
+    EXPECT_EQ(corrected.text, c.shown) << c.text << " at " << c.cursor;
+    EXPECT_EQ(corrected.cursor, c.cursor_after) << c.text << " at " << c.cursor;
+  }
 }
 
 TEST(TypedNumbers, FiguresAndTotalsRoundHalfAwayFromZero) {
@@ -99,7 +129,7 @@ TItemEntry Modifier(TItemKind kind, const char* name, const char* sum) {
   return e;
 }
 
-TEST(ItemRows, AGoodsPositionKeepsEveryFieldInItsTag) {
+TEST(Positions, AGoodsPositionKeepsEveryFieldAndShowsQuantityTimesPrice) {
   TItemEntry e = Goods("Молоко Петропавловское, л", "450.5", "1.5", "675.75");
   e.section_code = "2";
   e.excise_stamp = "0104600439931256";
@@ -107,11 +137,15 @@ TEST(ItemRows, AGoodsPositionKeepsEveryFieldInItsTag) {
   e.product_id = "PID";
   e.barcode = "4600439931256";
   e.measure_unit_code = "112";
-  const TItemRowResult made = MakeItemRow(e);
-  ASSERT_TRUE(made.row.has_value()) << made.message;
-  EXPECT_EQ(made.row->text, "Молоко Петропавловское, л");
-  EXPECT_EQ(made.row->detail, "1.5 x 450.5");
-  EXPECT_EQ(made.row->tag,
+  TTicketDraft draft;
+  const TTicketDraft::TAdded added = draft.Add(e);
+  ASSERT_TRUE(added.position.has_value()) << added.message;
+  ASSERT_EQ(draft.Positions().size(), 1u);
+  const TSimpleItem& item = draft.Positions()[0].item;
+  const TPositionRow row = RowOfItem(item);
+  EXPECT_EQ(row.text, "Молоко Петропавловское, л");
+  EXPECT_EQ(row.detail, "1.5 x 450.5");
+  EXPECT_EQ(json::ToText(item),
             R"({"type":1,"commodity":{"name":"\u041c\u043e\u043b\u043e\u043a\u043e )"
             R"(\u041f\u0435\u0442\u0440\u043e\u043f\u0430\u0432\u043b\u043e\u0432\u0441)"
             R"(\u043a\u043e\u0435, \u043b","section_code":"2","quantity":1.5,"price":450.5,)"
@@ -121,61 +155,141 @@ TEST(ItemRows, AGoodsPositionKeepsEveryFieldInItsTag) {
             R"("discount":{"name":"","sum":0,"taxes":[],"auxiliary":[]}})");
 }
 
-TEST(ItemRows, ADiscountOrMarkupKeepsOnlyItsNameAndSum) {
-  const TItemRowResult discount = MakeItemRow(Modifier(TItemKind::Discount, "Скидка", "50.5"));
-  ASSERT_TRUE(discount.row.has_value());
-  EXPECT_EQ(discount.row->detail, "50.5");
-  const TSimpleItem d = ItemOfTag(discount.row->tag);
+TEST(Positions, ADiscountOrMarkupKeepsOnlyItsNameAndSum) {
+  const TEntryItem discount = ItemOfEntry(Modifier(TItemKind::Discount, "Скидка", "50.5"));
+  ASSERT_TRUE(discount.item.has_value());
+  EXPECT_EQ(RowOfItem(*discount.item).detail, "50.5");
+  const TSimpleItem& d = *discount.item;
   EXPECT_EQ(d.type, TItemTypeEnum::ITEM_TYPE_DISCOUNT);
   EXPECT_EQ(d.discount.name, "Скидка");
   EXPECT_EQ(d.discount.sum, 50.5);
   EXPECT_EQ(d.commodity.price, 0);
   EXPECT_EQ(d.markup.sum, 0);
 
-  const TItemRowResult markup = MakeItemRow(Modifier(TItemKind::Markup, "Доставка", "200"));
-  ASSERT_TRUE(markup.row.has_value());
-  EXPECT_EQ(markup.row->detail, "200");
-  const TSimpleItem m = ItemOfTag(markup.row->tag);
+  const TEntryItem markup = ItemOfEntry(Modifier(TItemKind::Markup, "Доставка", "200"));
+  ASSERT_TRUE(markup.item.has_value());
+  EXPECT_EQ(RowOfItem(*markup.item).text, "Доставка");
+  EXPECT_EQ(RowOfItem(*markup.item).detail, "200");
+  const TSimpleItem& m = *markup.item;
   EXPECT_EQ(m.type, TItemTypeEnum::ITEM_TYPE_MARKUP);
   EXPECT_EQ(m.markup.sum, 200);
   EXPECT_EQ(m.discount.sum, 0);
 }
 
-TEST(ItemRows, ANumberThatDoesNotConvertAddsNothingAndNamesItsField) {
+TEST(Positions, AnEntryThatCannotBeAPositionAddsNothingAndNamesItsField) {
   struct Case {
     TItemEntry entry;
-    const char* field;
+    const char* message;  // after "Позиция не добавлена.\r\n"
   };
   const Case cases[] = {
-      {Goods("Батон, шт", "", "1", ""), "\"Цена\""},
-      {Goods("Батон, шт", "180", "", ""), "\"Кол-во\""},
-      {Goods("Батон, шт", "180", "2", ""), "\"Сумма\""},
-      {Modifier(TItemKind::Discount, "Скидка", ""), "\"Сумма\""},
-      {Modifier(TItemKind::Markup, "Наценка", "."), "\"Сумма\""},
+      {Goods("", "180", "1", "180"), "Заполните поле \"Наименование позиции\"."},
+      {Goods("  ", "180", "1", "180"), "Заполните поле \"Наименование позиции\"."},
+      {Goods("Батон, шт", "", "1", ""), "В поле \"Цена\" должно быть число."},
+      {Goods("Батон, шт", "180", "", ""), "В поле \"Кол-во\" должно быть число."},
+      {Goods("Батон, шт", "180", "0", "0"), "В поле \"Кол-во\" должно быть число больше нуля."},
+      {Goods("Батон, шт", "180", "0.000", "0"), "В поле \"Кол-во\" должно быть число больше нуля."},
+      {Goods("Батон, шт", "180", "2", ""), "В поле \"Сумма\" должно быть число."},
+      {Modifier(TItemKind::Discount, "Скидка", ""), "В поле \"Сумма\" должно быть число."},
+      {Modifier(TItemKind::Markup, "Наценка", "."), "В поле \"Сумма\" должно быть число."},
   };
   for (const Case& c : cases) {
-    const TItemRowResult made = MakeItemRow(c.entry);
-    EXPECT_FALSE(made.row.has_value());
-    EXPECT_EQ(made.message.rfind("Позиция не добавлена.\r\n", 0), 0u) << made.message;
-    EXPECT_NE(made.message.find(c.field), std::string::npos) << made.message;
+    TTicketDraft draft;
+    const TTicketDraft::TAdded added = draft.Add(c.entry);
+    EXPECT_FALSE(added.position.has_value()) << c.message;
+    EXPECT_EQ(added.message, std::string("Позиция не добавлена.\r\n") + c.message);
+    EXPECT_TRUE(draft.Positions().empty());
   }
 }
 
-std::string Tag(const TItemEntry& e) {
-  return MakeItemRow(e).row.value().tag;
+TEST(Positions, ARefusalFollowsTheLanguage) {
+  TLangHolder lang{BuiltInLangPack()};
+  ASSERT_EQ(lang.ApplyLanguage("KZ"), TLangHolder::TApplied::Changed);
+  const std::string no_name = ItemOfEntry(Goods("", "180", "1", "180")).message;
+  const std::string no_quantity = ItemOfEntry(Goods("Нан", "180", "0", "0")).message;
+  const std::string no_price = ItemOfEntry(Goods("Нан", "", "1", "")).message;
+  RemoveLanguagePairs();
+  EXPECT_EQ(no_name, "Позиция қосылмады.\r\n\"Позицияның атауы\" өрісін толтырыңыз.");
+  EXPECT_EQ(no_quantity, "Позиция қосылмады.\r\n\"Саны\" өрісінде нөлден үлкен сан болуы керек.");
+  EXPECT_EQ(no_price, "Позиция қосылмады.\r\n\"Бағасы\" өрісінде сан болуы керек.");
 }
 
-TEST(Totals, AreRecomputedFromTheTagsAndNeverGoBelowZero) {
-  const std::string goods = Tag(Goods("Pepsi 1 л", "450", "2", "900"));
-  const std::string more_goods = Tag(Goods("Батон, шт", "180.25", "1", "180.25"));
-  const std::string discount = Tag(Modifier(TItemKind::Discount, "Скидка", "100"));
-  const std::string markup = Tag(Modifier(TItemKind::Markup, "Наценка", "30.5"));
-  const std::string no_type;                  // an empty tag reads as a position of no type
+TEST(Positions, WhatIsTypedIsWhatTheRequestSends) {
+  // Texts a reader of JSON would take for dates and times.
+  for (const char* typed : {"12:30:00", "2026-12-31T23:00:00Z", "2024-08-01", "12:30:00.5+05:00",
+                            "2024-08-01T12:00:00", "Касса \"№1\" \\ 50%"}) {
+    TItemEntry goods = Goods(typed, "450", "1", "450");
+    goods.section_code = typed;
+    goods.excise_stamp = typed;
+    goods.physical_label = typed;
+    goods.product_id = typed;
+    goods.barcode = typed;
+    goods.measure_unit_code = typed;
+    TTicketDraft draft;
+    ASSERT_TRUE(draft.Add(goods).position.has_value()) << typed;
+    ASSERT_TRUE(draft.Add(Modifier(TItemKind::Discount, typed, "10")).position.has_value());
+    ASSERT_TRUE(draft.Add(Modifier(TItemKind::Markup, typed, "5")).position.has_value());
+    EXPECT_EQ(RowOfItem(draft.Positions()[0].item).text, typed);
+
+    TTicketForm form;
+    const TSimpleTicketRequest request = draft.Request(form, draft.Totals({}, {}));
+    ASSERT_EQ(request.items.size(), 3u);
+    const TSimpleCommodity& c = request.items[0].commodity;
+    for (const std::string* field : {&c.name, &c.section_code, &c.excise_stamp, &c.physical_label,
+                                     &c.product_id, &c.barcode, &c.measure_unit_code})
+      EXPECT_EQ(*field, typed);
+    EXPECT_EQ(request.items[1].discount.name, typed);
+    EXPECT_EQ(request.items[2].markup.name, typed);
+    // On the wire, escaped as every string is, and nothing else.
+    const std::string text = json::ToText(request);
+    std::string quoted;
+    json::AppendQuoted(quoted, typed);
+    EXPECT_NE(text.find(R"({"type":1,"commodity":{"name":)" + quoted + ","), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"("discount":{"name":)" + quoted + ","), std::string::npos) << text;
+  }
+}
+
+TEST(Positions, AreRemovedByTheirIdAndKeepTheirOrder) {
+  TTicketDraft draft;
+  const uint64_t pepsi = draft.Add(Goods("Pepsi 1 л", "450", "2", "900")).position->id;
+  const uint64_t bread = draft.Add(Goods("Батон, шт", "180", "1", "180")).position->id;
+  const uint64_t milk =
+      draft.Add(Goods("Молоко Петропавловское, л", "400", "1", "400")).position->id;
+  EXPECT_NE(pepsi, bread);
+  EXPECT_NE(bread, milk);
+  EXPECT_TRUE(draft.Remove(bread));
+  EXPECT_FALSE(draft.Remove(bread));  // gone already
+  EXPECT_EQ(draft.Find(bread), nullptr);
+  ASSERT_NE(draft.Find(milk), nullptr);
+  EXPECT_EQ(draft.Find(milk)->item.commodity.name, "Молоко Петропавловское, л");
+  const TSimpleTicketRequest r = draft.Request({}, draft.Totals({}, {}));
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0].commodity.name, "Pepsi 1 л");
+  EXPECT_EQ(r.items[1].commodity.name, "Молоко Петропавловское, л");
+  EXPECT_EQ(r.amounts.total, 1300);
+  // A position added after a removal never takes an id seen before.
+  const uint64_t more = draft.Add(Goods("Батон, шт", "180", "1", "180")).position->id;
+  for (uint64_t id : {pepsi, bread, milk}) EXPECT_NE(more, id);
+  draft.Clear();
+  EXPECT_TRUE(draft.Positions().empty());
+  EXPECT_EQ(draft.Totals({}, {}).sum_to_pay, 0);
+}
+
+TSimpleItem Item(const TItemEntry& e) {
+  return ItemOfEntry(e).item.value();
+}
+
+TEST(Totals, AreRecomputedFromThePositionsAndNeverGoBelowZero) {
+  const TSimpleItem goods = Item(Goods("Pepsi 1 л", "450", "2", "900"));
+  const TSimpleItem more_goods = Item(Goods("Батон, шт", "180.25", "1", "180.25"));
+  const TSimpleItem discount = Item(Modifier(TItemKind::Discount, "Скидка", "100"));
+  const TSimpleItem markup = Item(Modifier(TItemKind::Markup, "Наценка", "30.5"));
+  const TSimpleItem no_type;                  // a position of no type
   const TWholeTicketModifier none{0, "500"};  // chosen "none": its text does not count
 
   struct Case {
     const char* label;
-    std::vector<std::string> tags;
+    std::vector<TSimpleItem> items;
     TWholeTicketModifier markup;
     TWholeTicketModifier discount;
     TTicketTotals expected;
@@ -197,7 +311,9 @@ TEST(Totals, AreRecomputedFromTheTagsAndNeverGoBelowZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const TTicketTotals t = CalcTotals(c.tags, c.markup, c.discount);
+    TTicketDraft draft;
+    for (const TSimpleItem& item : c.items) draft.Add(item);
+    const TTicketTotals t = draft.Totals(c.markup, c.discount);
     EXPECT_DOUBLE_EQ(t.goods_total, c.expected.goods_total);
     EXPECT_DOUBLE_EQ(t.discount_positions, c.expected.discount_positions);
     EXPECT_DOUBLE_EQ(t.markup_positions, c.expected.markup_positions);
@@ -209,8 +325,10 @@ TEST(Totals, NegativeGoodsAreRaisedToZeroBeforeDiscountsAndMarkups) {
   TSimpleItem returned;
   returned.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
   returned.commodity.sum = -300;
-  const std::string markup = Tag(Modifier(TItemKind::Markup, "Наценка", "50"));
-  const TTicketTotals t = CalcTotals({json::ToText(returned), markup}, {}, {});
+  TTicketDraft draft;
+  draft.Add(returned);
+  draft.Add(Item(Modifier(TItemKind::Markup, "Наценка", "50")));
+  const TTicketTotals t = draft.Totals({}, {});
   EXPECT_EQ(t.goods_total, 0);
   EXPECT_EQ(t.sum_to_pay, 50);
 }
@@ -258,6 +376,15 @@ TEST(Request, PaymentsComeInCashCardMobileOrderWhenCheckedAndAboveZero) {
 
 // A sale with goods, a discount and a markup position, the whole-ticket discount,
 // the 12 % tax, cash and card, and the customer's number.
+TTicketDraft SaleDraft() {
+  TTicketDraft draft;
+  for (const TItemEntry& e : {Goods("Pepsi 1 л", "450", "2", "900"),
+                              Modifier(TItemKind::Discount, "Скидка постоянного покупателя", "50"),
+                              Modifier(TItemKind::Markup, "Упаковка", "20")})
+    EXPECT_TRUE(draft.Add(e).position.has_value());
+  return draft;
+}
+
 TTicketForm SaleForm() {
   TTicketForm f;
   f.kkm_ofd_id = "100101";
@@ -266,9 +393,6 @@ TTicketForm SaleForm() {
   f.markup = {0, "25"};
   f.discount = {1, "10"};
   f.taxation = 2;
-  f.item_tags = {Tag(Goods("Pepsi 1 л", "450", "2", "900")),
-                 Tag(Modifier(TItemKind::Discount, "Скидка постоянного покупателя", "50")),
-                 Tag(Modifier(TItemKind::Markup, "Упаковка", "20"))};
   f.cash = {true, "1000"};
   f.card = {true, "0"};
   f.mobile = {false, "300"};
@@ -279,9 +403,10 @@ TTicketForm SaleForm() {
 
 TEST(Request, TheComposedBodyMatchesTheFixture) {
   const TTicketForm form = SaleForm();
-  const TTicketTotals totals = CalcTotals(form.item_tags, form.markup, form.discount);
+  const TTicketDraft draft = SaleDraft();
+  const TTicketTotals totals = draft.Totals(form.markup, form.discount);
   EXPECT_EQ(totals.sum_to_pay, 860);
-  const TSimpleTicketRequest request = ComposeTicketRequest(form, totals);
+  const TSimpleTicketRequest request = draft.Request(form, totals);
   const std::string fixture =
       ReadFile(std::filesystem::path(FISCORA_TICKET_FIXTURES) / "sale_request.json");
   ASSERT_FALSE(fixture.empty());
@@ -296,10 +421,10 @@ TEST(Request, EachChoiceOfTheFormShowsInTheRequest) {
   form.markup = {1, "25"};
   form.discount = {0, "10"};
   form.taxation = 1;
-  form.item_tags.clear();
   form.client_id_checked = false;
-  const TTicketTotals totals = CalcTotals(form.item_tags, form.markup, form.discount);
-  const TSimpleTicketRequest r = ComposeTicketRequest(form, totals);
+  const TTicketDraft empty;
+  const TTicketTotals totals = empty.Totals(form.markup, form.discount);
+  const TSimpleTicketRequest r = empty.Request(form, totals);
   EXPECT_EQ(r.kkm_ofd_id, 0u);
   EXPECT_EQ(r.operation, proto::common::TOperationTypeEnum::OPERATION_SELL_RETURN);
   EXPECT_TRUE(r.items.empty());
@@ -317,7 +442,7 @@ TEST(Request, EachChoiceOfTheFormShowsInTheRequest) {
       << text;
 
   form.markup = {1, "0"};  // chosen, but 0: the zeroed modifier
-  EXPECT_EQ(ComposeTicketRequest(form, totals).amounts.markup.name, "");
+  EXPECT_EQ(empty.Request(form, totals).amounts.markup.name, "");
 }
 
 class Dumps : public ::testing::Test {
@@ -332,9 +457,9 @@ TEST_F(Dumps, TheRequestDumpIsIndentedInUtcAndReplacedOnEveryWrite) {
   const std::string path = DumpPath(folder.string(), kRequestDumpName);
   EXPECT_EQ(DumpPath(".", kRequestDumpName), "./FCG_ticket_request.json");
 
-  TTicketForm form = SaleForm();
-  const auto request =
-      ComposeTicketRequest(form, CalcTotals(form.item_tags, form.markup, form.discount));
+  const TTicketForm form = SaleForm();
+  const TTicketDraft draft = SaleDraft();
+  const auto request = draft.Request(form, draft.Totals(form.markup, form.discount));
   std::string error;
   ASSERT_TRUE(WriteDumpFile(path, RequestDumpText(request), error)) << error;
   const std::string first = ReadFile(path);
