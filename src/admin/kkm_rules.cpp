@@ -192,7 +192,7 @@ TKKMSave KKMToSave(const TKKMObject* selected, const std::string* ofd_uid,
   const std::optional<uint32_t> id = ReadRegisterId(input.id);
   const std::optional<uint32_t> token = ReadRegisterId(input.token);
   if (!id || !token) {
-    save.refusal = WholeNumberRefusal(!id ? kKKMIdCaption : kKKMTokenCaption);
+    save.refusal = WholeNumberRefusal(kKKMNotSavedText, !id ? kKKMIdCaption : kKKMTokenCaption);
     save.field = !id ? TKKMField::Id : TKKMField::Token;
     return save;
   }

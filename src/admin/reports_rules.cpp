@@ -14,7 +14,7 @@ TComposed<TSimpleReportRequest> ComposeReportRequest(std::string_view kkm_ofd_id
   TComposed<TSimpleReportRequest> composed;
   const std::optional<uint32_t> id = ReadRegisterId(kkm_ofd_id);
   if (!id) {
-    composed.refusal = WholeNumberRefusal(kReportKkmOfdIdCaption);
+    composed.refusal = WholeNumberRefusal(kRequestNotSentText, kReportKkmOfdIdCaption);
     composed.field = TReportsField::KkmOfdId;
     return composed;
   }
@@ -34,14 +34,14 @@ TComposed<TSimpleMoneyPlacementRequest> ComposeMoneyPlacementRequest(std::string
   TComposed<TSimpleMoneyPlacementRequest> composed;
   const std::optional<uint32_t> id = ReadRegisterId(kkm_ofd_id);
   if (!id) {
-    composed.refusal = WholeNumberRefusal(kReportKkmOfdIdCaption);
+    composed.refusal = WholeNumberRefusal(kRequestNotSentText, kReportKkmOfdIdCaption);
     composed.field = TReportsField::KkmOfdId;
     return composed;
   }
   const std::optional<double> amount =
       sum.empty() ? std::optional<double>(0.0) : ReadTypedNumber(sum);
   if (!amount) {
-    composed.refusal = AmountRefusal(kMoneyPlacementSumCaption);
+    composed.refusal = NumberRefusal(kRequestNotSentText, kMoneyPlacementSumCaption);
     composed.field = TReportsField::Sum;
     return composed;
   }

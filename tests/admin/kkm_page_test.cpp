@@ -262,9 +262,10 @@ TEST_F(KKMPage, AnIdOrTokenTheServiceCannotTakeIsRefusedNamingItsField) {
   Open(0);
   const std::pair<const char*, const char*> cases[] = {
       {"edKKMId",
-       "Не отправлено: в поле «Системный идентификатор (ID)» должно быть целое число "
-       "от 0 до 4294967295."},
-      {"edKKMToken", "Не отправлено: в поле «Токен» должно быть целое число от 0 до 4294967295."},
+       "Касса не сохранена.\r\nВ поле \"Системный идентификатор (ID)\" должно быть целое "
+       "число от 0 до 4294967295."},
+      {"edKKMToken",
+       "Касса не сохранена.\r\nВ поле \"Токен\" должно быть целое число от 0 до 4294967295."},
   };
   for (const auto& [field, message] : cases) {
     SCOPED_TRACE(field);

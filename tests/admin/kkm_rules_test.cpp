@@ -211,10 +211,10 @@ TKKMEditorInput Typed() {
 
 TEST(KKMSave, TheIdAndTokenAreSentAsTypedAndOnesTheServiceCannotTakeAreRefused) {
   const std::string id_refused =
-      "Не отправлено: в поле «Системный идентификатор (ID)» должно "
-      "быть целое число от 0 до 4294967295.";
+      "Касса не сохранена.\r\nВ поле \"Системный идентификатор (ID)\" должно быть целое число "
+      "от 0 до 4294967295.";
   const std::string token_refused =
-      "Не отправлено: в поле «Токен» должно быть целое число от 0 до 4294967295.";
+      "Касса не сохранена.\r\nВ поле \"Токен\" должно быть целое число от 0 до 4294967295.";
   struct Case {
     const char* id;
     const char* token;

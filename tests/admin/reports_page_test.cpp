@@ -127,9 +127,8 @@ TEST_F(ReportsPageTest, FieldsTakeOnlyWhatTheirFiltersAllow) {
 
 TEST_F(ReportsPageTest, ARegisterIdOrASumThatCannotBeSentIsRefusedNamingItsField) {
   const std::string id_refused =
-      "Не отправлено: в поле «ID кассы» должно быть целое число от 0 до 4294967295.";
-  const std::string sum_refused =
-      "Не отправлено: в поле «Сумма» должна быть сумма цифрами с точкой, например 150.50.";
+      "Запрос не отправлен.\r\nВ поле \"ID кассы\" должно быть целое число от 0 до 4294967295.";
+  const std::string sum_refused = "Запрос не отправлен.\r\nВ поле \"Сумма\" должно быть число.";
   const auto id_field = [this] { return static_cast<QLineEdit*>(page.edReportKkmOfdId()); };
   const auto sum_field = [this] { return page.edMoneyPlacementSum(); };
   const struct {

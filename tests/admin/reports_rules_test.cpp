@@ -13,9 +13,8 @@ namespace {
 const std::string kNotAReport = "Ошибка: ответ сервиса не содержит отчёта";
 
 const std::string kIdRefused =
-    "Не отправлено: в поле «ID кассы» должно быть целое число от 0 до 4294967295.";
-const std::string kSumRefused =
-    "Не отправлено: в поле «Сумма» должна быть сумма цифрами с точкой, например 150.50.";
+    "Запрос не отправлен.\r\nВ поле \"ID кассы\" должно быть целое число от 0 до 4294967295.";
+const std::string kSumRefused = "Запрос не отправлен.\r\nВ поле \"Сумма\" должно быть число.";
 
 // The body sent, or the refusal and its field.
 template <class TRequest>
@@ -89,10 +88,14 @@ TEST(ReportsRules, TheCashMovementRequestIsComposedFromThePage) {
 }
 
 TEST(ReportsRules, ARefusalNamesTheFieldAsTheAppliedLanguageShowsIt) {
-  ApplyLanguagePairs({{"ID кассы:", "Касса ID:"}, {kAmountRefusedText, "«%s» өрісі"}});
-  EXPECT_EQ(ComposeReportRequest("4294967296", "", 1).refusal,
-            "Не отправлено: в поле «Касса ID» должно быть целое число от 0 до 4294967295.");
-  EXPECT_EQ(ComposeMoneyPlacementRequest("1", "", 0, "1.2.3").refusal, "«Сумма» өрісі");
+  ApplyLanguagePairs({{"ID кассы:", "Касса ID:"},
+                      {kRequestNotSentText, "Сұрау жіберілмеді."},
+                      {kNumberReasonText, "\"%s\" өрісінде сан болуы керек."}});
+  EXPECT_EQ(
+      ComposeReportRequest("4294967296", "", 1).refusal,
+      "Сұрау жіберілмеді.\r\nВ поле \"Касса ID\" должно быть целое число от 0 до 4294967295.");
+  EXPECT_EQ(ComposeMoneyPlacementRequest("1", "", 0, "1.2.3").refusal,
+            "Сұрау жіберілмеді.\r\n\"Сумма\" өрісінде сан болуы керек.");
   RemoveLanguagePairs();
 }
 
