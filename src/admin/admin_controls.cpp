@@ -11,9 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/search_list.h"
+
 namespace fiscora::admin_controls {
 
 namespace {
+
+constexpr int kSumRowHeight = 24;
 
 class TWheelPassFilter : public QObject {
  public:
@@ -87,6 +91,48 @@ void LetWheelScrollPast(QWidget* control) {
   control->installEventFilter(new TWheelPassFilter(control));
 }
 
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setReadOnly(true);
+  return edit;
+}
+
+QLineEdit* NamedEdit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  return edit;
+}
+
+QLabel* StateLabel(const char* name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setWordWrap(true);
+  label->setProperty("state", true);
+  return label;
+}
+
+QListWidget* SumsList(const char* name, QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setFocusPolicy(Qt::NoFocus);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setUniformItemSizes(true);
+  list->setFixedHeight(4 * kSumRowHeight + 2 * list->frameWidth() + 2);
+  return list;
+}
+
+void FillSums(QListWidget* list, const std::vector<std::string>& rows) {
+  list->clear();
+  for (const std::string& row : rows) {
+    auto* item = new QListWidgetItem(QString::fromStdString(row), list);
+    item->setSizeHint(QSize(0, kSumRowHeight));
+    item->setFlags(Qt::ItemIsEnabled);
+  }
+}
+
 void SetField(QLineEdit* edit, const std::string& text) {
   edit->setText(QString::fromStdString(text));
   edit->setCursorPosition(0);
@@ -94,12 +140,21 @@ void SetField(QLineEdit* edit, const std::string& text) {
 
 QListWidgetItem* SelectedRow(const QListWidget* list) {
   QListWidgetItem* item = list->currentItem();
-  return item != nullptr && item->isSelected() ? item : nullptr;
+  return item != nullptr && item->isSelected() && !item->isHidden() ? item : nullptr;
 }
 
 void ClearRowSelection(QListWidget* list) {
   list->clearSelection();
   list->setCurrentItem(nullptr);
+}
+
+void DropHiddenSelection(QListWidget* list) {
+  const QListWidgetItem* item = list->currentItem();
+  if (item != nullptr && item->isHidden()) ClearRowSelection(list);
+}
+
+void RevealRow(TSearchList* search, const QListWidgetItem* row) {
+  if (row != nullptr && row->isHidden()) search->SearchBox()->clear();
 }
 
 }  // namespace fiscora::admin_controls

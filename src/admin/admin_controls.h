@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -18,6 +19,10 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+
+namespace fiscora {
+class TSearchList;
+}
 
 namespace fiscora::admin_controls {
 
@@ -42,13 +47,28 @@ void SetCaption(QLabel* caption, QWidget* field, const QString& text);
 // has the focus does the wheel reach it (a combo box would change its choice).
 void LetWheelScrollPast(QWidget* control);
 
+// A named edit, and one that is read-only.
+QLineEdit* NamedEdit(const char* name, QWidget* parent);
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent);
+// A label that shows a state (a shift, a sum), wrapping its text.
+QLabel* StateLabel(const char* name, QWidget* parent);
+// A list of four sums: 24-unit rows that take no clicks.
+QListWidget* SumsList(const char* name, QWidget* parent);
+void FillSums(QListWidget* list, const std::vector<std::string>& rows);
+
 // Sets a field's text showing its beginning: a long name, address or factory
 // number is read from its first character.
 void SetField(QLineEdit* edit, const std::string& text);
 
-// The selected row of a single-selection list, or null.
+// The selected row of a single-selection list, or null; a row the search hides
+// is never taken for the selected one.
 QListWidgetItem* SelectedRow(const QListWidget* list);
 // No row selected, none current.
 void ClearRowSelection(QListWidget* list);
+// Clears the selection when the search hides the selected row, so that an action
+// never acts on a row the user cannot see.
+void DropHiddenSelection(QListWidget* list);
+// Clears the search of `search` when it hides `row`, so the row shows.
+void RevealRow(TSearchList* search, const QListWidgetItem* row);
 
 }  // namespace fiscora::admin_controls

@@ -25,13 +25,14 @@
 #include "widgets/search_list.h"
 #include "widgets/ui_text.h"
 
+// The printer a row of edPrinterId carries.
+Q_DECLARE_METATYPE(fiscora::TPrinterEntity)
+
 namespace fiscora {
 
 using namespace admin_controls;
 
 namespace {
-
-constexpr int kSumRowHeight = 24;
 
 // A row of lbKKMList: it owns the register it shows for as long as it exists.
 class TKKMListItem : public QListWidgetItem {
@@ -48,49 +49,6 @@ QString Q(const std::string& text) {
 
 std::string S(const QString& text) {
   return text.toStdString();
-}
-
-QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setReadOnly(true);
-  return edit;
-}
-
-QLineEdit* Edit(const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  return edit;
-}
-
-QLabel* StateLabel(const char* name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setWordWrap(true);
-  label->setProperty("state", true);
-  return label;
-}
-
-// A list of four sums: 24 rows that take no clicks.
-QListWidget* SumsList(const char* name, QWidget* parent) {
-  auto* list = new QListWidget(parent);
-  list->setObjectName(QString::fromLatin1(name));
-  list->setSelectionMode(QAbstractItemView::NoSelection);
-  list->setFocusPolicy(Qt::NoFocus);
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setUniformItemSizes(true);
-  list->setFixedHeight(4 * kSumRowHeight + 2 * list->frameWidth() + 2);
-  return list;
-}
-
-void FillSums(QListWidget* list, const std::vector<std::string>& rows) {
-  list->clear();
-  for (const std::string& row : rows) {
-    auto* item = new QListWidgetItem(Q(row), list);
-    item->setSizeHint(QSize(0, kSumRowHeight));
-    item->setFlags(Qt::ItemIsEnabled);
-  }
 }
 
 }  // namespace
@@ -129,6 +87,10 @@ void TKKMPage::BuildList() {
   for (QPushButton* b : {btnCreateKKM, btnRefreshKKMList, btnDeleteKKM}) buttons->addWidget(b, 1);
   layout->addLayout(buttons);
 
+  // Connected after the search list's own filter: a row the search hides is no
+  // longer selected, so Delete never names a register the user cannot see.
+  connect(kkm_search_->SearchBox(), &QLineEdit::textChanged, this,
+          [this] { DropHiddenSelection(lbKKMList_); });
   connect(lbKKMList_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { lbKKMListItemClick(item); });
   connect(lbKKMList_, &QListWidget::itemActivated, this,
@@ -217,7 +179,7 @@ void TKKMPage::BuildDetails() {
   lblKKMId = AddCaptioned(params, "lblKKMId", edKKMId);
   edKKMToken = new TDigitsEdit("edKKMToken", gbKKMParams);
   lblKKMToken = AddCaptioned(params, "lblKKMToken", edKKMToken);
-  edKKMName = Edit("edKKMName", gbKKMParams);
+  edKKMName = NamedEdit("edKKMName", gbKKMParams);
   lblKKMName = AddCaptioned(params, "lblKKMName", edKKMName);
 
   gbKKMOther = Group("gbKKMOther", gbKKMParams);
@@ -382,8 +344,8 @@ void TKKMPage::RetranslateUi() {
   btnAddKKM->setAccessibleName(btnAddKKM->text());
 
   gbKKMParams->setTitle(UiText("Параметры кассы"));
-  SetCaption(lblKKMId, edKKMId, UiText("Системный идентификатор (ID):"));
-  SetCaption(lblKKMToken, edKKMToken, UiText("Токен:"));
+  SetCaption(lblKKMId, edKKMId, UiText(kKKMIdCaption));
+  SetCaption(lblKKMToken, edKKMToken, UiText(kKKMTokenCaption));
   edKKMToken->setPlaceholderText(UiText("<оставьте пустым, чтобы не менять>"));
   SetCaption(lblKKMName, edKKMName, UiText("Название:"));
   gbKKMOther->setTitle(UiText("Прочее"));
@@ -438,6 +400,25 @@ void TKKMPage::btnCreateKKMClick() {
   OpenSubPage(tabSelectOFD_);
 }
 
+void TKKMPage::ForgetService() {
+  lbKKMList_->clear();
+  ClearRowSelection(lbKKMList_);
+  {
+    const QSignalBlocker quiet(cbOFDList);
+    cbOFDList->clear();
+  }
+  expGetVendorId->SetExpanded(false);
+  expAddKKM->SetExpanded(false);
+  cbOFDListChange();
+  ClearVendorId();
+  edPrinterId->clear();
+  printers_loaded_ = false;
+  ClearKKMFields();
+  vsbKKMEditor->setEnabled(false);  // no register is shown
+  tcKKM_->setCurrentWidget(tabKKMList_);
+  if (Host().IsCurrentPage(this)) Host().SetHeaderButtonLook(THeaderButtonLook::Menu);
+}
+
 // ---- the register list -----------------------------------------------------------
 
 Json TKKMPage::PinRequest() const {
@@ -480,8 +461,12 @@ void TKKMPage::FillKKMList(std::vector<TKKMObject> registers, bool reselect) {
     lbKKMList_->addItem(item);
     if (match) reselected = item;  // of several, the last one stays selected
   }
-  if (reselected != nullptr) lbKKMList_->setCurrentItem(reselected);
   kkm_search_->ApplyFilter();
+  if (reselected != nullptr) {
+    // The register saved is shown again: the search must not hide it.
+    RevealRow(kkm_search_, reselected);
+    lbKKMList_->setCurrentItem(reselected);
+  }
   lbKKMList_->setUpdatesEnabled(true);
 }
 
@@ -515,7 +500,7 @@ void TKKMPage::ShowRegister(const TKKMObject& kkm) {
   cbVatCertIsPrintable->setChecked(view.vat_printable);
   SelectPrinter(view.printer_name);
   SetField(edKKMVendorId, view.vendor_id);
-  if (view.manufacture_year) SetField(edKKMManufactureYear, *view.manufacture_year);
+  SetField(edKKMManufactureYear, view.manufacture_year);
   Host().RegisterShown(view.id);
 
   lblFnsKkmId->setText(Q(view.fns_kkm_id));
@@ -524,8 +509,10 @@ void TKKMPage::ShowRegister(const TKKMObject& kkm) {
   SetField(edOrgTitle, view.org_title);
   SetField(edOrgAddress, view.org_address);
   SetField(edOrgID, view.org_id);
-  if (!view.has_reg_info) return;  // the editor stays as enabled as it was
+  // Any register shown can be edited, whatever was shown before: one without
+  // registration data is the one that needs its token saved.
   vsbKKMEditor->setEnabled(true);
+  if (!view.has_reg_info) return;
   SetStateTexts(view.state);
   FillSums(lbNonNullableSums, view.sums);
   FillSums(lbNonNullableSumsShiftStart, view.start_shift_sums);
@@ -554,17 +541,27 @@ void TKKMPage::cbOFDListChange() {
   const bool chosen = cbOFDList->currentIndex() >= 0;
   expGetVendorId->setEnabled(chosen);
   expAddKKM->setEnabled(chosen);
+  const std::string uid = S(cbOFDList->currentData().toString());
+  if (!VendorIdFits(vendor_ofd_uid_, chosen ? &uid : nullptr)) ClearVendorId();
+}
+
+void TKKMPage::ClearVendorId() {
+  edNewKKMVendorId->clear();
+  edNewKKMManufactureYear->clear();
+  vendor_ofd_uid_.clear();
 }
 
 void TKKMPage::btnGetVendorIdClick() {
   if (cbOFDList->currentIndex() < 0) return;
   Json request = PinRequest();
-  request["ofd_uid"] = S(cbOFDList->currentData().toString());
+  const std::string ofd_uid = S(cbOFDList->currentData().toString());
+  request["ofd_uid"] = ofd_uid;
   TCallReactions reactions;
-  reactions.on_success = [this](const TCallOutcome& outcome) {
+  reactions.on_success = [this, ofd_uid](const TCallOutcome& outcome) {
     const TVendorIdView view = ReadVendorId(outcome.envelope.envelope.data_json);
     SetField(edNewKKMVendorId, view.vendor_id);
     SetField(edNewKKMManufactureYear, view.manufacture_year);
+    vendor_ofd_uid_ = ofd_uid;
   };
   StartServiceCall(Host(), endpoints::GetVendorId, std::move(request), std::move(reactions));
 }
@@ -586,14 +583,18 @@ void TKKMPage::btnAddKKMClick() {
 }
 
 void TKKMPage::ClearKKMFields() {
-  SetStateTexts({});
+  const TKKMEditorView view = NewKKMEditorView();
+  SetStateTexts(view.state);
   lblFnsKkmId->clear();
   lbNonNullableSums->clear();
   lbNonNullableSumsShiftStart->clear();
-  for (QLineEdit* edit : {edKKMId, edKKMToken, edKKMVendorId, edKKMManufactureYear, edKKMName,
-                          edPosTitle, edPosAddress, edOrgTitle, edOrgAddress, edOrgID})
+  for (QLineEdit* edit :
+       {edKKMId, edKKMToken, edKKMVendorId, edKKMManufactureYear, edKKMName, edVATSeries,
+        edVATNumber, edPosTitle, edPosAddress, edOrgTitle, edOrgAddress, edOrgID})
     edit->clear();
-  cbAutoWithdraw->setChecked(false);
+  cbAutoWithdraw->setChecked(view.auto_withdraw);
+  cbUseSoftwareVPN->setChecked(view.use_software_vpn);
+  cbVatCertIsPrintable->setChecked(view.vat_printable);
   edPrinterId->setPlaceholderText(QString());  // a new register has no printer of its own
   edPrinterId->setCurrentIndex(edPrinterId->count() > 0 ? 0 : -1);
   printer_chosen_ = false;
@@ -613,7 +614,7 @@ void TKKMPage::SpeedButton2Click() {
 void TKKMPage::FillPrinterRows(const std::vector<TPrinterRow>& rows) {
   edPrinterId->clear();
   for (const TPrinterRow& row : rows)
-    edPrinterId->addItem(Q(row.name), row.tag.empty() ? QVariant() : QVariant(Q(row.tag)));
+    edPrinterId->addItem(Q(row.name), row.printer ? QVariant::fromValue(*row.printer) : QVariant());
   printers_loaded_ = true;
   printer_chosen_ = false;
   const TKKMObject* kkm = RegisterOf(SelectedKKMRow());
@@ -644,18 +645,24 @@ TKKMEditorInput TKKMPage::EditorInput() const {
   input.vat_printable = cbVatCertIsPrintable->isChecked();
   input.printer.list_loaded = printers_loaded_;
   input.printer.row_selected = edPrinterId->currentIndex() >= 0;
-  input.printer.row_tag = S(edPrinterId->currentData().toString());
+  const QVariant printer = edPrinterId->currentData();
+  if (printer.canConvert<TPrinterEntity>())
+    input.printer.row_printer = printer.value<TPrinterEntity>();
   input.printer.chosen_by_user = printer_chosen_;
   return input;
 }
 
 void TKKMPage::btnSaveKKMClick() {
+  // No register shown (the service was changed since): nothing to save.
+  if (!vsbKKMEditor->isEnabled()) return;
   const std::string ofd_uid = S(cbOFDList->currentData().toString());
   const TKKMSave save =
       KKMToSave(RegisterOf(SelectedKKMRow()), cbOFDList->currentIndex() >= 0 ? &ofd_uid : nullptr,
                 EditorInput());
   if (!save.kkm) {
     Host().Messages().ShowMessage(save.refusal);
+    if (save.field == TKKMField::Id) edKKMId->setFocus(Qt::OtherFocusReason);
+    if (save.field == TKKMField::Token) edKKMToken->setFocus(Qt::OtherFocusReason);
     return;
   }
   TCallReactions reactions;

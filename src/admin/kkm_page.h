@@ -48,6 +48,11 @@ class TKKMPage : public TPage {
   // Shows the register of `item` in the editor.
   void lbKKMListItemClick(QListWidgetItem* item);
   void btnCreateKKMClick();
+  // The connection settings changed: the registers, fiscal data operators,
+  // printers and the factory number of the service before are forgotten, the
+  // editor is emptied and cannot be saved until a register is shown again, and the
+  // page is back on its empty list, which the next entry loads from the new service.
+  void ForgetService();
   // Loads the fiscal data operators (each time tabSelectOFD is entered).
   void RefreshOFDList();
   void cbOFDListChange();
@@ -90,6 +95,7 @@ class TKKMPage : public TPage {
   // Selects the printer row named `printer_name`; none when no row has that name.
   void SelectPrinter(const std::string& printer_name);
   TKKMEditorInput EditorInput() const;
+  void ClearVendorId();
 
   QStackedWidget* tcKKM_;
   QWidget* tabKKMList_;
@@ -171,6 +177,8 @@ class TKKMPage : public TPage {
   // since (rather than the row the page selected for the shown register).
   bool printers_loaded_ = false;
   bool printer_chosen_ = false;
+  // The fiscal data operator the factory number shown was fetched for.
+  std::string vendor_ofd_uid_;
 };
 
 }  // namespace fiscora

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "admin/field_rules.h"
 #include "api/readings.h"
+#include "common/typed_numbers.h"
 #include "lang/translate.h"
 #include "model/date_time.h"
 #include "model/json_mapping.h"
@@ -167,42 +169,35 @@ TKKMEditorView KKMEditorViewOf(const TKKMObject& kkm) {
   return view;
 }
 
+TKKMEditorView NewKKMEditorView() {
+  TKKMEditorView view;
+  view.use_software_vpn = true;  // as the editor first opens
+  view.vat_printable = false;
+  return view;
+}
+
 // ---- Saving ----
 
 TPrinterEntity PrinterToSave(const TPrinterEntity& own, const TPrinterChoice& choice) {
   if (!choice.list_loaded || !choice.row_selected) return own;
-  if (!choice.row_tag.empty()) return json::FromText<TPrinterEntity>(choice.row_tag);
+  if (choice.row_printer) return *choice.row_printer;
   // The empty row: no printer, when the user picked it; otherwise it only stands
   // for a printer the loaded list does not name.
   return choice.chosen_by_user ? TPrinterEntity{} : own;
 }
 
-uint32_t DecimalOrZero(std::string_view text) {
-  uint32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, value, 10);
-  if (text.empty() || r.ec != std::errc() || r.ptr != end) return 0;
-  return value;
-}
-
-void ApplyKKMEditor(TKKMObject& kkm, const TKKMEditorInput& input) {
-  kkm.ofd_id = DecimalOrZero(input.id);
-  kkm.ofd_token = DecimalOrZero(input.token);
-  kkm.local_name = input.name;
-  kkm.auto_withdraw_money = input.auto_withdraw;
-  kkm.use_software_vpn = input.use_software_vpn;
-  kkm.vat_certificate.series = input.vat_series;
-  kkm.vat_certificate.number = input.vat_number;
-  kkm.vat_certificate.is_printable = input.vat_printable;
-  kkm.printer = PrinterToSave(kkm.printer, input.printer);
-}
-
 TKKMSave KKMToSave(const TKKMObject* selected, const std::string* ofd_uid,
                    const TKKMEditorInput& input) {
   TKKMSave save;
+  const std::optional<uint32_t> id = ReadRegisterId(input.id);
+  const std::optional<uint32_t> token = ReadRegisterId(input.token);
+  if (!id || !token) {
+    save.refusal = WholeNumberRefusal(kKKMNotSavedText, !id ? kKKMIdCaption : kKKMTokenCaption);
+    save.field = !id ? TKKMField::Id : TKKMField::Token;
+    return save;
+  }
   if (selected != nullptr) {
-    save.kkm.emplace();
-    save.kkm->AssignFromJSON(selected->AsJSON(false, false));
+    save.kkm = *selected;
   } else if (ofd_uid != nullptr) {
     save.kkm.emplace();
     save.kkm->ofd_uid = *ofd_uid;
@@ -210,7 +205,16 @@ TKKMSave KKMToSave(const TKKMObject* selected, const std::string* ofd_uid,
     save.refusal = T(kKKMSaveWithoutOfdText);
     return save;
   }
-  ApplyKKMEditor(*save.kkm, input);
+  TKKMObject& kkm = *save.kkm;
+  kkm.ofd_id = *id;
+  kkm.ofd_token = *token;
+  kkm.local_name = input.name;
+  kkm.auto_withdraw_money = input.auto_withdraw;
+  kkm.use_software_vpn = input.use_software_vpn;
+  kkm.vat_certificate.series = input.vat_series;
+  kkm.vat_certificate.number = input.vat_number;
+  kkm.vat_certificate.is_printable = input.vat_printable;
+  kkm.printer = PrinterToSave(kkm.printer, input.printer);
   return save;
 }
 
@@ -259,13 +263,18 @@ bool VendorIdWanted(bool expanded, std::string_view shown_vendor_id) {
   return expanded && shown_vendor_id.empty();
 }
 
+bool VendorIdFits(std::string_view fetched_for, const std::string* chosen) {
+  return chosen == nullptr || *chosen == fetched_for;
+}
+
 // ---- Printers ----
 
 std::vector<TPrinterRow> ReadPrinterList(const Json& response_data) {
   std::vector<TPrinterRow> rows{{}};
   for (const Json& item : ArrayOrThrow(response_data, "/GetPrinterList")) {
-    const auto printer = json::FromJson<TPrinterEntity>(item);
-    rows.push_back({printer.name, json::ToText(printer)});
+    auto printer = json::FromJson<TPrinterEntity>(item);
+    std::string name = printer.name;
+    rows.push_back({std::move(name), std::move(printer)});
   }
   return rows;
 }

@@ -66,17 +66,23 @@ struct TKKMEditorView {
   bool vat_printable = false;
   std::string printer_name;  // the printer row to select
   std::string vendor_id;
-  // The year of manufacture; absent without a factory number (the field keeps its text).
-  std::optional<std::string> manufacture_year;
+  std::string manufacture_year;  // empty without a factory number
 
-  bool has_reg_info = false;  // a register with registration data enables the editor
-  std::string fns_kkm_id;     // the "РНМ" label
+  bool has_reg_info = false;
+  std::string fns_kkm_id;  // the "РНМ" label
   std::string pos_title, pos_address, org_title, org_address, org_id;
   TKKMStateTexts state;
   std::vector<std::string> sums;              // four rows; none without registration data
   std::vector<std::string> start_shift_sums;  // the same at the start of the shift
 };
+// Every field is set from the register alone, so nothing of a register shown
+// before stays; showing any register makes the editor editable.
 TKKMEditorView KKMEditorViewOf(const TKKMObject& kkm);
+
+// What the editor shows for a register being added: every field empty, the
+// software VPN on and the VAT certificate not printed, as the editor first opens
+// (never what the register shown before had). The state labels are empty.
+TKKMEditorView NewKKMEditorView();
 
 // Amounts as the page shows them: "0.00" with a point.
 std::string FormatKKMAmount(double value);
@@ -89,8 +95,8 @@ std::string FormatKKMMoment(DateTime value);
 struct TPrinterChoice {
   bool list_loaded = false;  // the rows came from the service's printer list
   bool row_selected = false;
-  std::string row_tag;          // the selected row's printer as JSON text; empty for the empty row
-  bool chosen_by_user = false;  // the user picked the row after the list was loaded
+  std::optional<TPrinterEntity> row_printer;  // the selected row's printer; none for the empty row
+  bool chosen_by_user = false;                // the user picked the row after the list was loaded
 };
 
 // The printer a save sends. A register keeps its own printer unless the user
@@ -113,23 +119,26 @@ struct TKKMEditorInput {
   TPrinterChoice printer;
 };
 
-// Decimal digits as an unsigned 32-bit number; 0 when the text is empty, holds
-// anything but digits or does not fit.
-uint32_t DecimalOrZero(std::string_view text);
+// Captions of the editor's number fields, which a refusal names.
+inline constexpr const char* kKKMIdCaption = "Системный идентификатор (ID):";
+inline constexpr const char* kKKMTokenCaption = "Токен:";
 
-// Puts the editor's fields into a register.
-void ApplyKKMEditor(TKKMObject& kkm, const TKKMEditorInput& input);
+// The editor field a refusal is about, for the page to put the cursor into.
+enum class TKKMField { None, Id, Token };
 
 // The register a save sends, or why there is none.
 struct TKKMSave {
   std::optional<TKKMObject> kkm;
   std::string refusal;  // the message when there is nothing to save
+  TKKMField field = TKKMField::None;
 };
 // `selected`: the register of the selected list row, or null. `ofd_uid`: the uid
 // of the chosen fiscal data operator row, or null. The selected register is
-// copied through its JSON text, so the row keeps its own; without one a new
-// register is made under the chosen operator. With neither there is nothing to
-// save: a register without an operator is refused.
+// copied, so the row keeps its own; without one a new register is made under the
+// chosen operator. With neither there is nothing to save: a register without an
+// operator is refused. An empty id or token is sent as 0 (the service gives a new
+// register its id and keeps a token of 0 unchanged); one the service cannot take
+// (above 4294967295) is refused naming its field, never sent as 0.
 TKKMSave KKMToSave(const TKKMObject* selected, const std::string* ofd_uid,
                    const TKKMEditorInput& input);
 
@@ -166,11 +175,17 @@ TVendorIdView ReadVendorId(const Json& response_data);
 // Opening the factory-number expander asks for a number only when none is shown.
 bool VendorIdWanted(bool expanded, std::string_view shown_vendor_id);
 
+// Whether the factory number shown still belongs to the chosen fiscal data
+// operator: it was fetched for `fetched_for`; `chosen` is the uid of the row now
+// chosen, or null while none is (right after the list is loaded). Another
+// operator's number is cleared, so it is never taken for this one's.
+bool VendorIdFits(std::string_view fetched_for, const std::string* chosen);
+
 // ---- Printers ----
 
 struct TPrinterRow {
   std::string name;
-  std::string tag;  // the printer as JSON text; empty for the empty first row
+  std::optional<TPrinterEntity> printer;  // none for the empty first row
 };
 // The rows of the printer choice: the empty row, then one per printer of a
 // "/GetPrinterList" answer. Throws json::ConversionError when "response_data"

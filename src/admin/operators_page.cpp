@@ -24,6 +24,15 @@ using namespace admin_controls;
 
 namespace {
 
+// A row of lbOperatorList: it holds the operator it shows for as long as it exists.
+class TOperatorListItem : public QListWidgetItem {
+ public:
+  static constexpr int kType = QListWidgetItem::UserType + 2;
+  explicit TOperatorListItem(TKKMOperator op)
+      : QListWidgetItem(nullptr, kType), Operator(std::move(op)) {}
+  TKKMOperator Operator;
+};
+
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
@@ -77,6 +86,10 @@ void TOperatorsPage::BuildList() {
     buttons->addWidget(b, 1);
   layout->addLayout(buttons);
 
+  // Connected after the search list's own filter: a row the search hides is no
+  // longer selected, so Delete never names a cashier the user cannot see.
+  connect(operator_search_->SearchBox(), &QLineEdit::textChanged, this,
+          [this] { DropHiddenSelection(lbOperatorList_); });
   connect(lbOperatorList_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { lbOperatorListItemClick(item); });
   connect(lbOperatorList_, &QListWidget::itemActivated, this,
@@ -155,24 +168,37 @@ void TOperatorsPage::PageEntered() {
   ReturnToList(lbOperatorList_, [this] { btnRefreshOperatorListClick(); });
 }
 
+void TOperatorsPage::ForgetService() {
+  lbOperatorList_->clear();
+  ClearRowSelection(lbOperatorList_);
+  for (QLineEdit* edit : {edOperatorCode, edOperatorName, edOperatorPin}) edit->clear();
+  cbOperatorRole->setCurrentIndex(-1);
+  grdOperatorEditor->setEnabled(false);  // no cashier is shown
+  tcOperators_->setCurrentWidget(tabOperatorList_);
+  if (Host().IsCurrentPage(this)) Host().SetHeaderButtonLook(THeaderButtonLook::Menu);
+}
+
 // ---- rows ------------------------------------------------------------------------
 
-std::string TOperatorsPage::TagOf(const QListWidgetItem* item) {
-  return item == nullptr ? std::string() : S(item->data(Qt::UserRole).toString());
+const TKKMOperator* TOperatorsPage::OperatorOf(const QListWidgetItem* item) {
+  if (item == nullptr || item->type() != TOperatorListItem::kType) return nullptr;
+  return &static_cast<const TOperatorListItem*>(item)->Operator;
 }
 
 QListWidgetItem* TOperatorsPage::SelectedOperatorRow() const {
   return SelectedRow(lbOperatorList_);
 }
 
-void TOperatorsPage::SetRow(QListWidgetItem* item, const TOperatorRow& row) {
+void TOperatorsPage::SetRow(QListWidgetItem* item, const TKKMOperator& op,
+                            const TOperatorRow& row) {
   TSearchList::SetRow(item, Q(row.text), Q(row.detail));
-  item->setData(Qt::UserRole, Q(row.tag));
+  if (item->type() == TOperatorListItem::kType)
+    static_cast<TOperatorListItem*>(item)->Operator = op;
 }
 
-QListWidgetItem* TOperatorsPage::AddRow(const TOperatorRow& row) {
-  auto* item = new QListWidgetItem;
-  SetRow(item, row);
+QListWidgetItem* TOperatorsPage::AddRow(const TKKMOperator& op, const TOperatorRow& row) {
+  auto* item = new TOperatorListItem(op);
+  TSearchList::SetRow(item, Q(row.text), Q(row.detail));
   lbOperatorList_->addItem(item);
   return item;
 }
@@ -187,45 +213,49 @@ void TOperatorsPage::btnRefreshOperatorListClick() {
     const std::vector<TKKMOperator> operators =
         ReadOperatorList(outcome.envelope.envelope.data_json);
     lbOperatorList_->clear();
-    for (const TKKMOperator& op : operators) AddRow(OperatorRowOf(op));
+    for (const TKKMOperator& op : operators) AddRow(op, OperatorRowOf(op));
     operator_search_->ApplyFilter();
   };
   StartServiceCall(Host(), endpoints::GetOperatorList, std::move(request), std::move(reactions));
 }
 
 void TOperatorsPage::lbOperatorListItemClick(QListWidgetItem* item) {
-  const std::optional<TOperatorEditorView> view = OperatorEditorViewOf(TagOf(item));
-  if (!view) return;
-  SetField(edOperatorCode, view->code);
-  SetField(edOperatorName, view->name);
-  SetField(edOperatorPin, view->pin);
-  cbOperatorRole->setCurrentIndex(view->role_index);
+  const TKKMOperator* op = OperatorOf(item);
+  if (op == nullptr) return;
+  const TOperatorEditorView view = OperatorEditorViewOf(*op);
+  SetField(edOperatorCode, view.code);
+  SetField(edOperatorName, view.name);
+  SetField(edOperatorPin, view.pin);
+  cbOperatorRole->setCurrentIndex(view.role_index);
   grdOperatorEditor->setEnabled(true);
   OpenSubPage(tabOperatorDetails_);
 }
 
 void TOperatorsPage::btnAddOperatorClick() {
-  QListWidgetItem* item = AddRow(NewOperatorRow());
+  QListWidgetItem* item = AddRow(NewOperator(), NewOperatorRow());
   operator_search_->ApplyFilter();
+  RevealRow(operator_search_, item);  // the search must not hide the cashier added
   lbOperatorList_->setCurrentItem(item);
   lbOperatorListItemClick(item);
 }
 
 void TOperatorsPage::btnSaveOperatorClick() {
+  // No cashier shown (the service was changed since): nothing to save.
+  if (!grdOperatorEditor->isEnabled()) return;
   TOperatorEditorInput input{S(edOperatorCode->text()), S(edOperatorName->text()),
                              S(edOperatorPin->text()), cbOperatorRole->currentIndex()};
-  std::vector<std::string> tags;
+  std::vector<const TKKMOperator*> rows;
   for (int i = 0; i < lbOperatorList_->count(); ++i)
-    tags.push_back(TagOf(lbOperatorList_->item(i)));
+    rows.push_back(OperatorOf(lbOperatorList_->item(i)));
   QListWidgetItem* selected = SelectedOperatorRow();
   const TKKMOperator op =
-      OperatorToSave(input, tags, selected != nullptr ? lbOperatorList_->row(selected) : -1);
+      OperatorToSave(input, rows, selected != nullptr ? lbOperatorList_->row(selected) : -1);
 
   TCallReactions reactions;
   reactions.on_success = [this](const TCallOutcome& outcome) {
     const TKKMOperator saved = ReadSavedOperator(outcome.envelope.envelope.data_json);
     // The list may have been reloaded meanwhile: then there is no row to update.
-    if (QListWidgetItem* row = SelectedOperatorRow()) SetRow(row, OperatorRowOf(saved));
+    if (QListWidgetItem* row = SelectedOperatorRow()) SetRow(row, saved, OperatorRowOf(saved));
     edOperatorCode->setText(QString::number(saved.id));
     Host().Messages().ShowMessage(TranslateText(kOperatorSavedText));
   };
@@ -235,12 +265,11 @@ void TOperatorsPage::btnSaveOperatorClick() {
 }
 
 void TOperatorsPage::btnDeleteOperatorClick() {
-  const std::string tag = TagOf(SelectedOperatorRow());
-  if (tag.empty()) return;
-  const TKKMOperator op = json::FromText<TKKMOperator>(tag);
-  Json request = OperatorDeleteRequest(tag, Host().AccessPin());
+  const TKKMOperator* op = OperatorOf(SelectedOperatorRow());
+  if (op == nullptr) return;
+  Json request = OperatorDeleteRequest(*op, Host().AccessPin());
   Host().Messages().ShowConfirmation(
-      DeleteOperatorQuestion(op), [this, request = std::move(request)](bool yes) {
+      DeleteOperatorQuestion(*op), [this, request = std::move(request)](bool yes) {
         if (!yes) return;
         TCallReactions reactions;
         reactions.on_success = [this](const TCallOutcome&) {

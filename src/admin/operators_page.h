@@ -4,9 +4,9 @@
 // operator list `tabOperatorList` and the operator editor `tabOperatorDetails`.
 // The header keeps "Кассиры" on both.
 //
-// Each list row carries its operator as compact JSON text, the page's only copy
-// of it. The handlers keep their given names; what they show and send is
-// decided in operators_rules.h.
+// Each list row holds its operator as a record, the page's only copy of it. The
+// handlers keep their given names; what they show and send is decided in
+// operators_rules.h.
 
 #include "admin/operators_rules.h"
 #include "widgets/page.h"
@@ -40,9 +40,14 @@ class TOperatorsPage : public TPage {
   void btnAddOperatorClick();
   void btnSaveOperatorClick();
   void btnDeleteOperatorClick();
+  // The connection settings changed: the cashiers of the service before are
+  // forgotten, the editor is emptied and cannot be saved until a cashier is shown
+  // again, and the page is back on its empty list, which the next entry loads from
+  // the new service.
+  void ForgetService();
 
-  // The operator text a row carries (its tag).
-  static std::string TagOf(const QListWidgetItem* item);
+  // The operator a row holds; null for none.
+  static const TKKMOperator* OperatorOf(const QListWidgetItem* item);
   // The selected row of lbOperatorList, or null.
   QListWidgetItem* SelectedOperatorRow() const;
 
@@ -55,8 +60,8 @@ class TOperatorsPage : public TPage {
  private:
   void BuildList();
   void BuildDetails();
-  QListWidgetItem* AddRow(const TOperatorRow& row);
-  static void SetRow(QListWidgetItem* item, const TOperatorRow& row);
+  QListWidgetItem* AddRow(const TKKMOperator& op, const TOperatorRow& row);
+  static void SetRow(QListWidgetItem* item, const TKKMOperator& op, const TOperatorRow& row);
 
   QStackedWidget* tcOperators_;
   QWidget* tabOperatorList_;

@@ -21,7 +21,7 @@ int32_t SignedOrZero(std::string_view text) {
 }  // namespace
 
 TOperatorRow OperatorRowOf(const TKKMOperator& op) {
-  return {op.name, "Код: " + std::to_string(op.id), json::ToText(op)};
+  return {op.name, "Код: " + std::to_string(op.id)};
 }
 
 std::vector<TKKMOperator> ReadOperatorList(const Json& response_data) {
@@ -43,20 +43,17 @@ TKKMOperator NewOperator() {
 }
 
 TOperatorRow NewOperatorRow() {
-  const TKKMOperator op = NewOperator();
-  return {op.name, {}, json::ToText(op)};
+  return {NewOperator().name, {}};
 }
 
-std::optional<TOperatorEditorView> OperatorEditorViewOf(std::string_view row_tag) {
-  if (row_tag.empty()) return std::nullopt;
-  const auto op = json::FromText<TKKMOperator>(row_tag);
+TOperatorEditorView OperatorEditorViewOf(const TKKMOperator& op) {
   const int role = static_cast<int>(op.role);
   return TOperatorEditorView{std::to_string(op.id), op.name, op.access_pin,
                              role < static_cast<int>(kOperatorRoleItems.size()) ? role : -1};
 }
 
 TKKMOperator OperatorToSave(const TOperatorEditorInput& input,
-                            const std::vector<std::string>& row_tags, int selected_row) {
+                            const std::vector<const TKKMOperator*>& rows, int selected_row) {
   TKKMOperator op;
   op.id = SignedOrZero(input.code);
   op.name = input.name;
@@ -64,19 +61,16 @@ TKKMOperator OperatorToSave(const TOperatorEditorInput& input,
   op.role = input.role_index > 0 ? static_cast<TKKMOperatorRole>(input.role_index)
                                  : TKKMOperatorRole::lrUnknown;
 
-  std::optional<TKKMOperator> stored;
+  const TKKMOperator* stored = nullptr;
   const auto holds_op = [&](std::size_t row) {
-    if (row >= row_tags.size() || row_tags[row].empty()) return false;
-    auto candidate = json::FromText<TKKMOperator>(row_tags[row]);
-    if (candidate.id != op.id) return false;
-    stored = std::move(candidate);
+    if (row >= rows.size() || rows[row] == nullptr || rows[row]->id != op.id) return false;
+    stored = rows[row];
     return true;
   };
   bool found = selected_row >= 0 && holds_op(static_cast<std::size_t>(selected_row));
   // Operators the service has not stored yet all have code 0: only the selected
   // row can stand for one of them.
-  for (std::size_t row = 0; !found && op.id != 0 && row < row_tags.size(); ++row)
-    found = holds_op(row);
+  for (std::size_t row = 0; !found && op.id != 0 && row < rows.size(); ++row) found = holds_op(row);
   if (stored) {
     op.owner_id = stored->owner_id;
     op.email = stored->email;
@@ -91,10 +85,8 @@ Json OperatorSaveRequest(const TKKMOperator& op, const std::string& pin) {
   return body;
 }
 
-Json OperatorDeleteRequest(std::string_view row_tag, const std::string& pin) {
-  Json body = json::parse(row_tag);
-  json::SetKey(body, "pin", pin);
-  return body;
+Json OperatorDeleteRequest(const TKKMOperator& op, const std::string& pin) {
+  return OperatorSaveRequest(op, pin);
 }
 
 TKKMOperator ReadSavedOperator(const Json& response_data) {

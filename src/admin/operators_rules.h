@@ -24,12 +24,11 @@ inline constexpr const char* kDeleteOperatorQuestion = "Удалить выбр�
 inline constexpr std::array<const char*, 4> kOperatorRoleItems = {"", "Администратор",
                                                                   "Старший кассир", "Кассир"};
 
-// A row of the operator list. The tag, the operator as compact JSON text, is the
-// page's only copy of the operator.
+// What a row of the operator list shows. The row holds its operator as a record,
+// the page's only copy of it.
 struct TOperatorRow {
   std::string text;    // the name
   std::string detail;  // "Код: " and the id; empty for an operator added on the page
-  std::string tag;
 };
 TOperatorRow OperatorRowOf(const TKKMOperator& op);
 
@@ -39,16 +38,17 @@ std::vector<TKKMOperator> ReadOperatorList(const Json& response_data);
 
 // An operator added on the page: "Кассир" with no PIN, nothing sent yet.
 TKKMOperator NewOperator();
+// Its row: "Кассир" without a code.
 TOperatorRow NewOperatorRow();
 
-// What the editor shows for a row's tag; nothing for a row without one.
+// What the editor shows for a row's operator.
 struct TOperatorEditorView {
   std::string code;
   std::string name;
   std::string pin;
   int role_index = 0;  // -1 for a role the choice does not list
 };
-std::optional<TOperatorEditorView> OperatorEditorViewOf(std::string_view row_tag);
+TOperatorEditorView OperatorEditorViewOf(const TKKMOperator& op);
 
 // What the user typed and chose in the editor.
 struct TOperatorEditorInput {
@@ -62,14 +62,15 @@ struct TOperatorEditorInput {
 // shown in the editor: they are taken from the operator the list holds under the
 // editor's code (the selected row's first, then any other row's, as after a save
 // the list is reloaded without a selection), so saving never drops them. An
-// operator added on the page (code 0) has none of them.
+// operator added on the page (code 0) has none of them. `rows` holds each row's
+// operator, null for a row without one.
 TKKMOperator OperatorToSave(const TOperatorEditorInput& input,
-                            const std::vector<std::string>& row_tags, int selected_row);
+                            const std::vector<const TKKMOperator*>& rows, int selected_row);
 
 // Body of "/SaveOperator": the operator with "pin" added.
 Json OperatorSaveRequest(const TKKMOperator& op, const std::string& pin);
-// Body of "/DeleteOperator": the row's operator as it stands in its tag, with "pin".
-Json OperatorDeleteRequest(std::string_view row_tag, const std::string& pin);
+// Body of "/DeleteOperator": the row's operator as the row holds it, with "pin".
+Json OperatorDeleteRequest(const TKKMOperator& op, const std::string& pin);
 
 // The stored operator of a "/SaveOperator" answer. Throws json::ConversionError
 // when "response_data" is not an operator object.

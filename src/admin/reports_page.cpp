@@ -143,11 +143,12 @@ TReportsPage::TReportsPage(IPageHost& host, QWidget* parent)
 
 void TReportsPage::RetranslateUi() {
   // Every control is named by its caption.
-  const std::pair<QLabel*, const char*> captions[] = {{lblReportPin_, "PIN-код оператора:"},
-                                                      {lblReportKkmOfdId_, "ID кассы:"},
-                                                      {lblMoneyPlacementSum_, "Сумма:"},
-                                                      {lblMoneyPlacementType_, "Тип операции:"},
-                                                      {lblReportType_, "Тип отчёта:"}};
+  const std::pair<QLabel*, const char*> captions[] = {
+      {lblReportPin_, "PIN-код оператора:"},
+      {lblReportKkmOfdId_, kReportKkmOfdIdCaption},
+      {lblMoneyPlacementSum_, kMoneyPlacementSumCaption},
+      {lblMoneyPlacementType_, "Тип операции:"},
+      {lblReportType_, "Тип отчёта:"}};
   for (const auto& [label, text] : captions) {
     label->setText(UiText(text));
     label->buddy()->setAccessibleName(label->text());
@@ -170,26 +171,36 @@ void TReportsPage::RegisterShown(const std::string& ofd_id) {
   edReportKkmOfdId_->setText(QString::fromStdString(ofd_id));
 }
 
+bool TReportsPage::Refused(const std::string& refusal, TReportsField field) {
+  if (refusal.empty()) return false;
+  Host().Messages().ShowMessage(refusal);
+  QLineEdit* edit = field == TReportsField::Sum ? edMoneyPlacementSum_ : edReportKkmOfdId_;
+  edit->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 void TReportsPage::btnReportClick() {
-  const TSimpleReportRequest request =
+  const TComposed<TSimpleReportRequest> composed =
       ComposeReportRequest(edReportKkmOfdId_->text().toStdString(),
                            edReportPin_->text().toStdString(), cbReportType_->currentIndex());
+  if (Refused(composed.refusal, composed.field)) return;
   TCallReactions reactions;
   reactions.on_success = [this](const TCallOutcome& outcome) { ShowReport(outcome); };
-  StartServiceCall(Host(), endpoints::ZXReport, json::ToJson(request), std::move(reactions),
-                   Exchange);
+  StartServiceCall(Host(), endpoints::ZXReport, json::ToJson(*composed.request),
+                   std::move(reactions), Exchange);
 }
 
 void TReportsPage::btnMoneyPlacementClick() {
-  const TSimpleMoneyPlacementRequest request = ComposeMoneyPlacementRequest(
+  const TComposed<TSimpleMoneyPlacementRequest> composed = ComposeMoneyPlacementRequest(
       edReportKkmOfdId_->text().toStdString(), edReportPin_->text().toStdString(),
       cbMoneyPlacementType_->currentIndex(), edMoneyPlacementSum_->text().toStdString());
+  if (Refused(composed.refusal, composed.field)) return;
   TCallReactions reactions;
   reactions.on_success = [this](const TCallOutcome&) {
     Host().Messages().ShowMessage(MoneyPlacementDoneMessage());
   };
-  StartServiceCall(Host(), endpoints::MoneyPlacement, json::ToJson(request), std::move(reactions),
-                   Exchange);
+  StartServiceCall(Host(), endpoints::MoneyPlacement, json::ToJson(*composed.request),
+                   std::move(reactions), Exchange);
 }
 
 void TReportsPage::ShowReport(const TCallOutcome& outcome) {
@@ -200,25 +211,20 @@ void TReportsPage::ShowReport(const TCallOutcome& outcome) {
   }
   TfrmDocumentImage* viewer = Host().DocumentViewer();
   if (viewer == nullptr) return;
-  if (answer.Renderer != TReportRenderer::None) {
-    // Drawn apart and handed over whole: the viewer never shows half a report,
-    // and keeps the document it had when the report is refused.
-    QImage image;
-    const TExtendedReportResponse& r = answer.Response;
-    const TRenderResult drawn = answer.Renderer == TReportRenderer::ZXReport
-                                    ? BuildZXReportImage(image, answer.Report, r.report_type, false,
-                                                         0, r.reg_info, r.vat_certificate)
-                                    : BuildCustomReportImage(image, answer.Report, r.report_type, 0,
-                                                             r.reg_info, r.vat_certificate);
-    if (!drawn) {
-      Host().Messages().ShowMessage(drawn.Message);
-      return;
-    }
-    viewer->SetDocument(std::move(image));
-  } else {
-    // Any other report type shows the document the viewer had, where it was read.
-    viewer->VertScrollBox1Resize();
+  // Drawn apart and handed over whole: the viewer never shows half a report,
+  // and keeps the document it had when the report is refused.
+  QImage image;
+  const TExtendedReportResponse& r = answer.Response;
+  const TRenderResult drawn = answer.Renderer == TReportRenderer::ZXReport
+                                  ? BuildZXReportImage(image, answer.Report, r.report_type, false,
+                                                       0, r.reg_info, r.vat_certificate)
+                                  : BuildCustomReportImage(image, answer.Report, r.report_type, 0,
+                                                           r.reg_info, r.vat_certificate);
+  if (!drawn) {
+    Host().Messages().ShowMessage(drawn.Message);
+    return;
   }
+  viewer->SetDocument(std::move(image));
   viewer->show();
   viewer->raise();
   viewer->activateWindow();

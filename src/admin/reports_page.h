@@ -6,6 +6,7 @@
 // that comes back is drawn by the renderer its report type calls for and shown
 // in the document viewer.
 
+#include "admin/reports_rules.h"
 #include "api/service_call.h"
 #include "widgets/page.h"
 
@@ -49,6 +50,9 @@ class TReportsPage : public TPage {
   QPushButton* btnReport() const { return btnReport_; }
 
  private:
+  // Shows a refusal of what was typed and puts the cursor into its field; false
+  // when there is none.
+  bool Refused(const std::string& refusal, TReportsField field);
   // The success reaction of "/ZXReport": draws the report and shows the viewer.
   void ShowReport(const TCallOutcome& outcome);
 

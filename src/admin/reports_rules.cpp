@@ -2,32 +2,55 @@
 
 #include <exception>
 
+#include "admin/field_rules.h"
 #include "api/readings.h"
 #include "lang/translate.h"
 #include "model/json_mapping.h"
 
 namespace fiscora {
 
-TSimpleReportRequest ComposeReportRequest(std::string_view kkm_ofd_id, std::string_view pin,
-                                          int report_type_index) {
-  TSimpleReportRequest request;
-  request.kkm_ofd_id = RegisterIdOf(kkm_ofd_id);
+TComposed<TSimpleReportRequest> ComposeReportRequest(std::string_view kkm_ofd_id,
+                                                     std::string_view pin, int report_type_index) {
+  TComposed<TSimpleReportRequest> composed;
+  const std::optional<uint32_t> id = ReadRegisterId(kkm_ofd_id);
+  if (!id) {
+    composed.refusal = WholeNumberRefusal(kRequestNotSentText, kReportKkmOfdIdCaption);
+    composed.field = TReportsField::KkmOfdId;
+    return composed;
+  }
+  TSimpleReportRequest& request = composed.request.emplace();
+  request.kkm_ofd_id = *id;
   request.pin = std::string(pin);
   request.is_printable = true;
   request.image_width = 0;
   request.report_type = static_cast<proto::report::TReportTypeEnum>(report_type_index);
-  return request;
+  return composed;
 }
 
-TSimpleMoneyPlacementRequest ComposeMoneyPlacementRequest(std::string_view kkm_ofd_id,
-                                                          std::string_view pin, int operation_index,
-                                                          std::string_view sum) {
-  TSimpleMoneyPlacementRequest request;
-  request.kkm_ofd_id = RegisterIdOf(kkm_ofd_id);
+TComposed<TSimpleMoneyPlacementRequest> ComposeMoneyPlacementRequest(std::string_view kkm_ofd_id,
+                                                                     std::string_view pin,
+                                                                     int operation_index,
+                                                                     std::string_view sum) {
+  TComposed<TSimpleMoneyPlacementRequest> composed;
+  const std::optional<uint32_t> id = ReadRegisterId(kkm_ofd_id);
+  if (!id) {
+    composed.refusal = WholeNumberRefusal(kRequestNotSentText, kReportKkmOfdIdCaption);
+    composed.field = TReportsField::KkmOfdId;
+    return composed;
+  }
+  const std::optional<double> amount =
+      sum.empty() ? std::optional<double>(0.0) : ReadTypedNumber(sum);
+  if (!amount) {
+    composed.refusal = NumberRefusal(kRequestNotSentText, kMoneyPlacementSumCaption);
+    composed.field = TReportsField::Sum;
+    return composed;
+  }
+  TSimpleMoneyPlacementRequest& request = composed.request.emplace();
+  request.kkm_ofd_id = *id;
   request.pin = std::string(pin);
   request.operation = static_cast<proto::report::TMoneyPlacementEnum>(operation_index);
-  request.sum = AmountOf(sum);
-  return request;
+  request.sum = *amount;
+  return composed;
 }
 
 TReportRenderer ReportRendererFor(int report_type) {
@@ -50,6 +73,12 @@ std::string NotAReportMessage(const Json& response_data) {
   return message;
 }
 
+std::string UnknownReportTypeMessage(int report_type) {
+  return FormatText(TranslateText("Отчёт не показан: тип отчёта %d программе неизвестен "
+                                  "(известны 0–3: Z-отчёт, X-отчёт, по секциям, по кассирам)."),
+                    {std::to_string(report_type)});
+}
+
 std::string MoneyPlacementDoneMessage() {
   return TranslateText("Операция выполнена успешно.");
 }
@@ -63,7 +92,10 @@ TReportAnswer ReadReportAnswer(const Json& response_data) {
   try {
     answer.Response.AssignFromJSON(response_data);
     answer.Renderer = ReportRendererFor(answer.Response.report_type);
-    if (answer.Renderer == TReportRenderer::None) return answer;
+    if (answer.Renderer == TReportRenderer::None) {
+      answer.Message = UnknownReportTypeMessage(answer.Response.report_type);
+      return answer;
+    }
     const std::optional<Json>& body = answer.Response.body.value;
     if (!body || !body->is_object()) {
       answer.Renderer = TReportRenderer::None;

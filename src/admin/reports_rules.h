@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,23 +28,42 @@ inline constexpr int kDefaultReportTypeIndex = 1;
 inline constexpr std::array<const char*, 2> kMoneyPlacementItems = {"Внесение", "Изъятие"};
 inline constexpr int kDefaultMoneyPlacementIndex = 0;
 
+// Captions of the fields a refusal names.
+inline constexpr const char* kReportKkmOfdIdCaption = "ID кассы:";
+inline constexpr const char* kMoneyPlacementSumCaption = "Сумма:";
+
+// The field a refusal is about, for the page to put the cursor into.
+enum class TReportsField { None, KkmOfdId, Sum };
+
+// What a press sends, or why nothing is sent.
+template <class TRequest>
+struct TComposed {
+  std::optional<TRequest> request;
+  std::string refusal;  // the message when nothing is sent; names the field
+  TReportsField field = TReportsField::None;
+};
+
 // The body of "/ZXReport": the register, the operator PIN typed on the page (the
 // administrator PIN is not added), a printable document of the service's default
-// width, and the report type chosen (the item index of cbReportType, 0 to 3).
-TSimpleReportRequest ComposeReportRequest(std::string_view kkm_ofd_id, std::string_view pin,
-                                          int report_type_index);
+// width, and the report type chosen (the item index of cbReportType, 0 to 3). An
+// empty register id is sent as 0 (the service decides); one the service cannot
+// take (above 4294967295) is refused.
+TComposed<TSimpleReportRequest> ComposeReportRequest(std::string_view kkm_ofd_id,
+                                                     std::string_view pin, int report_type_index);
 
 // The body of "/MoneyPlacement": the register, the operator PIN, the operation
 // chosen (the item index of cbMoneyPlacementType, 0 or 1) and the amount in tenge.
-TSimpleMoneyPlacementRequest ComposeMoneyPlacementRequest(std::string_view kkm_ofd_id,
-                                                          std::string_view pin, int operation_index,
-                                                          std::string_view sum);
+// The register id as for a report; an empty sum is sent as 0, a sum that is not a
+// number ("1.2.3") is refused.
+TComposed<TSimpleMoneyPlacementRequest> ComposeMoneyPlacementRequest(std::string_view kkm_ofd_id,
+                                                                     std::string_view pin,
+                                                                     int operation_index,
+                                                                     std::string_view sum);
 
 // Which renderer draws a report, by the report type the service answered with
 // (never by the type that was asked for): Z and X reports (0, 1) by
 // BuildZXReportImage, reports by sections and by cashiers (2, 3) by
-// BuildCustomReportImage; any other type is not drawn, and the viewer shows the
-// document it had.
+// BuildCustomReportImage; any other type cannot be drawn.
 enum class TReportRenderer { ZXReport, CustomReport, None };
 TReportRenderer ReportRendererFor(int report_type);
 
@@ -59,13 +79,18 @@ struct TReportAnswer {
 
 // Reads the "response_data" of a performed report request. An answer that is not
 // a report (a ticket, a cash movement, a text, an object without a whole-number
-// "report_type"), a report of a drawable type without a "body" object, and a
-// report whose values do not fit their members each end with a message.
+// "report_type"), a report of a type that cannot be drawn, a report without a
+// "body" object, and a report whose values do not fit their members each end
+// with a message, and the viewer is not shown (its earlier document is never
+// presented as the answer).
 TReportAnswer ReadReportAnswer(const Json& response_data);
 
 // "Ошибка: ответ сервиса не содержит отчёта", with the service's text on the next
 // line when "response_data" was a text.
 std::string NotAReportMessage(const Json& response_data);
+
+// "Отчёт не показан: тип отчёта %d программе неизвестен ...".
+std::string UnknownReportTypeMessage(int report_type);
 
 // Shown once the service registered a cash movement.
 std::string MoneyPlacementDoneMessage();

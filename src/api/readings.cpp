@@ -32,10 +32,81 @@ int64_t ReadCode(const Json* value) {
   return 0;
 }
 
+void AppendReadableString(std::string& out, const std::string& text) {
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[(c >> 4) & 0xF];
+          out += kHex[c & 0xF];
+        } else {
+          out += c;  // letters above ASCII stay as they are (the text is UTF-8)
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendReadable(std::string& out, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out += ',';
+        first = false;
+        AppendReadableString(out, key);
+        out += ':';
+        AppendReadable(out, member);
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const Json& element : value) {
+        if (!first) out += ',';
+        first = false;
+        AppendReadable(out, element);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::string:
+      AppendReadableString(out, value.get_ref<const std::string&>());
+      return;
+    case Json::value_t::number_float:
+      json::AppendNumber(out, value.get<double>());
+      return;
+    default:  // null, booleans, whole numbers: as the writer gives them
+      out += json::write(value);
+      return;
+  }
+}
+
 std::string ValueText(const Json* value) {
   if (value == nullptr || value->is_null()) return {};
   if (value->is_string()) return value->get<std::string>();
-  return json::write(*value);
+  return ReadableJsonText(*value);
 }
 
 std::string T(std::string_view text) {
@@ -101,10 +172,41 @@ std::string UnhandledFailureMessage(std::string_view what) {
   return T("Ошибка: ответ сервиса не удалось обработать") + kCRLF + std::string(what);
 }
 
-std::string ResultCodeMessage(const TEnvelope& envelope) {
-  return FormatText(T("Response code: %sResponse text: %s"),
-                    {std::to_string(envelope.code) + kCRLF, envelope.data});
+std::string ReadableJsonText(const Json& value) {
+  std::string text;
+  AppendReadable(text, value);
+  return text;
 }
+
+std::string ResultCodeMessage(const TEnvelope& envelope) {
+  std::string format = T(kResultCodeTemplate);
+  if (format == kResultCodeTemplate) format = kResultCodeTemplateRussian;
+  return FormatText(format, {std::to_string(envelope.code) + kCRLF, envelope.data});
+}
+
+namespace {
+
+// A 200 answer that cannot be read, to an operation whose outcome it was to tell.
+std::string UnknownOutcomeMessage(const TCallOutcome& outcome, std::string_view text) {
+  return T(text) + kCRLF +
+         FormatText("[%d] %s",
+                    {std::to_string(outcome.response.status_code), outcome.response.status_text}) +
+         kCRLF + outcome.envelope.error;
+}
+
+bool FitsShape(TDataShape shape, const Json& data) {
+  switch (shape) {
+    case TDataShape::List:
+      return data.is_array();
+    case TDataShape::Object:
+      return data.is_object();
+    case TDataShape::Any:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
 
 TReadResult ReadConnectionCheck(const TCallOutcome& outcome) {
   if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
@@ -130,24 +232,27 @@ TReadResult ReadConnectionCheck(const TCallOutcome& outcome) {
 }
 
 TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text,
-                      bool success_reads_data, bool refuses_nonzero_code) {
+                      std::string_view unknown_outcome_text) {
   if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
   const auto& r = outcome.response;
   if (r.status_code == 0) return {false, T(status0_text)};
-  if (r.status_code == 200 && !success_reads_data && !outcome.envelope.ok) return {true, {}};
-  // The success reaction reads "response_data", so a body that is not an envelope
-  // cannot count as success either.
-  if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
+  if (!outcome.envelope.ok) {
+    // The service answered, but what it said cannot be read: for an operation that
+    // was to change something, whether it did is unknown.
+    if (r.status_code == 200 && !unknown_outcome_text.empty())
+      return {false, UnknownOutcomeMessage(outcome, unknown_outcome_text)};
+    return {false, NotJsonMessage(outcome)};
+  }
+  const TEnvelope& e = outcome.envelope.envelope;
   if (r.status_code == 200) {
-    if (refuses_nonzero_code && outcome.envelope.envelope.code != 0)
-      return {false, ResultCodeMessage(outcome.envelope.envelope)};
+    if (e.code != 0) return {false, ResultCodeMessage(e)};
     return {true, {}};
   }
   // A refusal without a reason would otherwise pass unnoticed: name the status then.
-  if (outcome.envelope.envelope.data.empty())
+  if (e.data.empty())
     return {false, FormatText(T("Ошибка [%d] %s"),
                               {std::to_string(r.status_code), kCRLF + r.status_text})};
-  return {false, outcome.envelope.envelope.data};
+  return {false, e.data};
 }
 
 TReadResult ReadStatus(const TCallOutcome& outcome) {
@@ -161,7 +266,11 @@ TReadResult ReadStatus(const TCallOutcome& outcome) {
     case 500:
     case 501:
       if (!outcome.envelope.ok) return {false, NotJsonMessage(outcome)};
-      if (r.status_code == 200) return {true, {}};
+      if (r.status_code == 200) {
+        if (outcome.envelope.envelope.code != 0)
+          return {false, ResultCodeMessage(outcome.envelope.envelope)};
+        return {true, {}};
+      }
       return {false,
               FormatText(T("Ошибка [%d] %s"), {status, kCRLF + outcome.envelope.envelope.data})};
     default:
@@ -178,18 +287,28 @@ TReadResult ReadResultCode(const TCallOutcome& outcome) {
 }
 
 TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& outcome) {
+  TReadResult read;
   switch (endpoint.reading) {
     case TReading::ConnectionCheck:
       return ReadConnectionCheck(outcome);
     case TReading::Plain:
-      return ReadPlain(outcome, endpoint.status0_text, endpoint.success_reads_data,
-                       endpoint.refuses_nonzero_code);
+      read = ReadPlain(outcome, endpoint.status0_text, endpoint.unknown_outcome_text);
+      break;
     case TReading::Status:
-      return ReadStatus(outcome);
+      read = ReadStatus(outcome);
+      break;
     case TReading::ResultCode:
-      return ReadResultCode(outcome);
+      read = ReadResultCode(outcome);
+      break;
+    default:
+      return {false, NotPerformedMessage(MakeFailedOutcome("unknown reading"))};
   }
-  return {false, NotPerformedMessage(MakeFailedOutcome("unknown reading"))};
+  // A success whose data is not what the reaction reads (the service's reason as a
+  // text where a list belongs) shows the service's code and text, not a reaction
+  // that trips over it.
+  if (read.success && !FitsShape(endpoint.data_shape, outcome.envelope.envelope.data_json))
+    return {false, ResultCodeMessage(outcome.envelope.envelope)};
+  return read;
 }
 
 }  // namespace fiscora

@@ -18,8 +18,10 @@ namespace fiscora {
 // The service's answer. An empty body reads as "{}": code 0, empty data.
 struct TEnvelope {
   int64_t code = 0;  // "response_code"
-  std::string data;  // "response_data" as text (objects and arrays as compact JSON)
-  Json data_json;    // "response_data" as it came (null when absent)
+  // "response_data" as text to show: a text as it came, other values as readable
+  // compact JSON (letters as they are, never \u escapes).
+  std::string data;
+  Json data_json;  // "response_data" as it came (null when absent)
 };
 
 // A body parsed as an envelope, or why it could not be.
@@ -51,11 +53,13 @@ struct TReadResult {
 };
 
 TReadResult ReadConnectionCheck(const TCallOutcome& outcome);
-// `refuses_nonzero_code`: a 200 whose envelope carries a non-zero "response_code" is
-// read as a refusal with the result-code message (fiscal operations). A 200 body that
-// is not JSON stays a success when the reaction does not read it.
+// In the three readings below, a 200 whose envelope carries a non-zero
+// "response_code" is a refusal and shows the result-code message.
+// `unknown_outcome_text`: not empty for an operation whose success reaction reads
+// nothing back; a 200 whose body is not JSON then shows this text (the outcome is
+// unknown) instead of the "not JSON" error.
 TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text,
-                      bool success_reads_data = true, bool refuses_nonzero_code = false);
+                      std::string_view unknown_outcome_text = {});
 TReadResult ReadStatus(const TCallOutcome& outcome);
 TReadResult ReadResultCode(const TCallOutcome& outcome);
 // The reading the endpoint is declared with.
@@ -69,7 +73,15 @@ std::string NotJsonMessage(const TCallOutcome& outcome);
 std::string NotPerformedMessage(const TCallOutcome& outcome);
 // The message for a completion step that failed while handling the answer.
 std::string UnhandledFailureMessage(std::string_view what);
-// "Response code: %sResponse text: %s" with the envelope's code and data.
+// "Response code: %sResponse text: %s" with the envelope's code and data. The
+// template goes through the text lookup; where the applied pack gives no other
+// form of it, its Russian form is shown, as every other text of the interface.
 std::string ResultCodeMessage(const TEnvelope& envelope);
+inline constexpr const char* kResultCodeTemplate = "Response code: %sResponse text: %s";
+inline constexpr const char* kResultCodeTemplateRussian = "Код ответа: %sТекст ответа: %s";
+
+// A JSON value as readable text: compact JSON whose strings keep their letters
+// (only quotes, backslashes and control characters are escaped).
+std::string ReadableJsonText(const Json& value);
 
 }  // namespace fiscora

@@ -9,13 +9,20 @@
 
 namespace fiscora {
 
-// How a completion reads the outcome of a call.
+// How a completion reads the outcome of a call. Whatever the reading, a 200 whose
+// envelope carries a non-zero "response_code" is the service's refusal and shows
+// the code and the service's text; only the connection check does not read the body.
 enum class TReading {
   ConnectionCheck,  // "/Ping" only
   Plain,            // 200 = success; 0 = the endpoint's connection-error text; else the reason
   Status,      // 200 = success; else "Ошибка [%d] %s" with the reason or the transport text
   ResultCode,  // 200 with "response_code" 0 = success; else the code and the reason
 };
+
+// What the success reaction reads in "response_data". A success whose data has
+// another shape (the service's reason as a text where a list belongs) shows the
+// code and the service's text instead of running the reaction.
+enum class TDataShape { Any, List, Object };
 
 // Whose PIN a call sends as "pin": the administrator PIN of the settings page
 // (connection check, registers, cashiers), or the operator PIN typed on the
@@ -27,35 +34,54 @@ struct TServiceEndpoint {
   std::string_view body;  // record sent as the body ("pin" always included)
   TReading reading;
   std::string_view status0_text;  // shown when the service is unreachable (plain reading)
-  // The success reaction reads "response_data". When it does not, a 200 counts as
-  // success whatever the body holds, so a performed operation never looks failed.
-  bool success_reads_data = true;
-  // A fiscal operation: a 200 whose envelope carries a non-zero "response_code" is a
-  // refusal ("Response code: ... Response text: ..."), never a receipt, a report or a
-  // registered cash movement.
-  bool refuses_nonzero_code = false;
+  TDataShape data_shape = TDataShape::Any;
+  // Not empty: the endpoint changes something the success reaction does not read
+  // back, so a 200 whose body cannot be read leaves the outcome unknown; this text
+  // says so (otherwise such a body is an error like any other).
+  std::string_view unknown_outcome_text = {};
   TPinSource pin = TPinSource::Administrator;
 };
 
+// Shown when a cash movement was answered 200 with a body that cannot be read.
+inline constexpr std::string_view kMoneyPlacementUnknownText =
+    "Ответ сервиса не удалось прочитать: неизвестно, зарегистрирована ли операция. "
+    "Проверьте состояние кассы, например X-отчётом.";
+
 inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
     {"/Ping", "{pin}", TReading::ConnectionCheck, ""},
-    {"/GetKKMList", "{pin}", TReading::Status, ""},
-    {"/GetOFDList", "{pin}", TReading::Status, ""},
-    {"/GetVendorId", "{pin, ofd_uid}", TReading::Status, ""},
-    {"/GetPrinterList", "{pin}", TReading::ResultCode, ""},
+    {"/GetKKMList", "{pin}", TReading::Status, "", TDataShape::List},
+    {"/GetOFDList", "{pin}", TReading::Status, "", TDataShape::List},
+    {"/GetVendorId", "{pin, ofd_uid}", TReading::Status, "", TDataShape::Object},
+    {"/GetPrinterList", "{pin}", TReading::ResultCode, "", TDataShape::List},
     {"/SaveKKM", "TKKMObject + pin", TReading::ResultCode, ""},
     {"/DeleteKKM", "TKKMObject + pin", TReading::ResultCode, ""},
-    {"/GetOperatorList", "{pin}", TReading::Plain, "Ошибка соединения"},
-    {"/SaveOperator", "TKKMOperator + pin", TReading::Plain, "Ошибка соединения."},
+    {"/GetOperatorList", "{pin}", TReading::Plain, "Ошибка соединения", TDataShape::List},
+    {"/SaveOperator", "TKKMOperator + pin", TReading::Plain, "Ошибка соединения.",
+     TDataShape::Object},
     {"/DeleteOperator", "TKKMOperator + pin", TReading::ResultCode, ""},
-    {"/TradeOperation", "TSimpleTicketRequest", TReading::Plain, "Ошибка соединения.", true, true,
+    {"/TradeOperation",
+     "TSimpleTicketRequest",
+     TReading::Plain,
+     "Ошибка соединения.",
+     TDataShape::Any,
+     {},
      TPinSource::Operator},
-    {"/GetDocument", "TSimpleReprintRequest", TReading::Plain, "Ошибка соединения", true, true,
+    {"/GetDocument",
+     "TSimpleReprintRequest",
+     TReading::Plain,
+     "Ошибка соединения",
+     TDataShape::Any,
+     {},
      TPinSource::Operator},
-    {"/ZXReport", "TSimpleReportRequest", TReading::Plain, "Ошибка соединения.", true, true,
+    {"/ZXReport",
+     "TSimpleReportRequest",
+     TReading::Plain,
+     "Ошибка соединения.",
+     TDataShape::Any,
+     {},
      TPinSource::Operator},
     {"/MoneyPlacement", "TSimpleMoneyPlacementRequest", TReading::Plain, "Ошибка соединения.",
-     false, true, TPinSource::Operator},
+     TDataShape::Any, kMoneyPlacementUnknownText, TPinSource::Operator},
 }};
 
 // The position of the endpoint with this path in the table, or the table's size.

@@ -82,6 +82,13 @@ TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
   AddPage(tabTicket_ = new TTicketPage(*this));
   AddPage(tabReports_ = new TReportsPage(*this));
   AddPage(tabCallJournal_ = new TCallJournalPage(*this, journal_));
+  // Registers and cashiers of one service are never sent to another: a change of
+  // the connection settings empties their lists and editors, and the next entry of
+  // each page loads it from the service now set.
+  connect(tabFiscoraSettings_, &TFiscoraSettingsPage::ConnectionChanged, this, [this] {
+    tabKKMs_->ForgetService();
+    tabOperators_->ForgetService();
+  });
 
   mvMainMenu_ = new TSideMenu(this);
   connect(mvMainMenu_, &TSideMenu::RowClicked, this, [this](int row) { lbMainMenuItemClick(row); });

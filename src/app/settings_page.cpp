@@ -67,6 +67,10 @@ TFiscoraSettingsPage::TFiscoraSettingsPage(IPageHost& host, QWidget* parent)
   connect(cbHTTPScheme, &QComboBox::currentIndexChanged, this, [this] { cbHTTPSchemeChange(); });
   for (QLineEdit* edit : {edFiscoraHost, edFiscoraPort, edAccessPin})
     connect(edit, &QLineEdit::textChanged, this, [this] { edFiscoraSettingsChange(); });
+  connect(cbHTTPScheme, &QComboBox::currentIndexChanged, this,
+          &TFiscoraSettingsPage::ConnectionChanged);
+  for (QLineEdit* edit : {edFiscoraHost, edFiscoraPort, edAccessPin})
+    connect(edit, &QLineEdit::textChanged, this, &TFiscoraSettingsPage::ConnectionChanged);
   connect(btnCheckConnectionToFiscora, &QPushButton::clicked, this,
           [this] { btnCheckConnectionToFiscoraClick(); });
 }

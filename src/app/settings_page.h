@@ -31,6 +31,11 @@ class TFiscoraSettingsPage : public TPage {
   void edFiscoraSettingsChange();  // host, port and PIN share it
   void btnCheckConnectionToFiscoraClick();
 
+ signals:
+  // The scheme, host, port or PIN changed: what was loaded from the service
+  // before may come from another service, or be out of reach of this PIN.
+  void ConnectionChanged();
+
  private:
   QGroupBox* gbConnection = nullptr;
   QComboBox* cbHTTPScheme = nullptr;

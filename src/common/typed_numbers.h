@@ -20,4 +20,10 @@ double AmountOf(std::string_view text);
 // empty text, a text that is not a number or one too large.
 uint32_t RegisterIdOf(std::string_view text);
 
+// A register id (or another whole number of the service, such as a register's
+// token) as typed, for a request that must not send what was not typed: 0 for an
+// empty field, the number when the text is decimal digits that fit 32 bits;
+// nothing when the service cannot take it (above 4294967295, or not digits).
+std::optional<uint32_t> ReadRegisterId(std::string_view text);
+
 }  // namespace fiscora

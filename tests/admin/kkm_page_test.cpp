@@ -67,7 +67,8 @@ TEST_F(KKMPage, TheListLoadsOnEntryAndARegisterOpensWithItsShiftCountersAndRegis
   EXPECT_EQ(page->SelectedKKMRow(), nullptr);
   EXPECT_EQ(SubPage(), page->tabKKMList());
 
-  // A register without registration data leaves the editor disabled.
+  // A register without registration data opened first can be edited all the same
+  // (it is the one that needs its token saved).
   Open(2);
   EXPECT_EQ(SubPage(), page->tabKKMDetails());
   EXPECT_EQ(host.header_titles.back(), "Данные о кассе");
@@ -75,7 +76,7 @@ TEST_F(KKMPage, TheListLoadsOnEntryAndARegisterOpensWithItsShiftCountersAndRegis
   EXPECT_EQ(Text("edKKMName"), "Касса 3");
   EXPECT_EQ(Text("lblFnsKkmId"), "РНМ: Нет данных");
   EXPECT_EQ(Text("lblKKMShiftNumber"), "Смена №: Нет данных");
-  EXPECT_FALSE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
+  EXPECT_TRUE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
 
   Open(0);
   EXPECT_TRUE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
@@ -140,6 +141,184 @@ TEST_F(KKMPage, TheSearchBoxFiltersRowsByTextAndDetailAndHoldsAcrossARefresh) {
   EXPECT_EQ(shown(), QStringList{"Касса №1 (торговый зал)"});
   search->clear();
   EXPECT_EQ(shown().size(), 3);
+}
+
+TEST_F(KKMPage, ASearchThatHidesTheSelectedRegisterLeavesNothingToDelete) {
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  Open(RowOf("Касса №2 (кафе)"));
+  page->tcKKM()->setCurrentWidget(page->tabKKMList());  // back on the list
+  ASSERT_NE(page->SelectedKKMRow(), nullptr);
+  QLineEdit* search = page->KKMSearchList()->SearchBox();
+  search->setText("торговый");  // shows only "Касса №1 (торговый зал)"
+  EXPECT_EQ(page->SelectedKKMRow(), nullptr);
+  page->btnDeleteKKMClick();  // "Да" is the default answer: nothing may be asked
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_FALSE(host.wait_shown);
+  search->clear();
+  EXPECT_EQ(page->SelectedKKMRow(), nullptr);  // the selection does not come back by itself
+  page->btnDeleteKKMClick();
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_TRUE(SimRegister("Касса №2 (кафе)").is_object());
+
+  // A row the search shows stays selected and can be deleted.
+  Open(RowOf("Касса №2 (кафе)"));
+  search->setText("кафе");
+  EXPECT_EQ(page->SelectedKKMRow(), List()->item(RowOf("Касса №2 (кафе)")));
+  host.confirm = false;
+  page->btnDeleteKKMClick();
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Удалить выбранную кассу (Касса №2 (кафе))?"});
+
+  // Renamed so that the search no longer finds it, the register saved is shown
+  // again all the same: the search gives way rather than hide the selected row.
+  page->lbKKMListItemClick(page->SelectedKKMRow());
+  Type("edKKMName", "Касса №2");
+  page->btnSaveKKMClick();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Saved successfully."});
+  EXPECT_EQ(search->text(), "");
+  ASSERT_NE(page->SelectedKKMRow(), nullptr);
+  EXPECT_EQ(page->SelectedKKMRow()->text(), "Касса №2");
+  EXPECT_EQ(SubPage(), page->tabKKMDetails());
+}
+
+TEST_F(KKMPage, EachRegisterOpensWithItsOwnFieldsAndANewOneWithTheDefaults) {
+  scripted.Answer("/GetKKMList", 200,
+                  R"({"response_code":0,"response_data":[)"
+                  R"({"id":1,"ofd_id":7,"local_name":"Касса 7","vendor_id":"KTC00086400000",)"
+                  R"("use_software_vpn":false,"auto_withdraw_money":true,)"
+                  R"("vat_certificate":{"series":"60001","number":"0012345","is_printable":true},)"
+                  R"("reg_info":{"kkm":{"fns_kkm_id":"R7"},"pos":{"title":"Магазин"}}},)"
+                  R"({"id":2,"ofd_id":8,"local_name":"Касса 8","use_software_vpn":true}]})");
+  UseScripted();
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(List()->count(), 2);
+
+  // Opened first, a register without registration data can be edited.
+  Open(1);
+  EXPECT_TRUE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
+  Open(0);
+  EXPECT_EQ(Text("edKKMManufactureYear"), "2021");
+  EXPECT_EQ(Text("edPosTitle"), "Магазин");
+  // The next register shows none of the first one's values.
+  Open(1);
+  EXPECT_EQ(Text("edKKMVendorId"), "");
+  EXPECT_EQ(Text("edKKMManufactureYear"), "");
+  EXPECT_EQ(Text("edPosTitle"), "");
+  EXPECT_EQ(Text("edVATSeries"), "");
+  EXPECT_FALSE(Find<QCheckBox>("cbAutoWithdraw")->isChecked());
+  EXPECT_TRUE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
+
+  // A new register starts from the editor's defaults, not from the register shown.
+  Open(0);
+  page->btnAddKKMClick();
+  EXPECT_EQ(Text("edVATSeries"), "");
+  EXPECT_EQ(Text("edVATNumber"), "");
+  EXPECT_FALSE(Find<QCheckBox>("cbVatCertIsPrintable")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>("cbUseSoftwareVPN")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("cbAutoWithdraw")->isChecked());
+  EXPECT_EQ(Text("edKKMManufactureYear"), "");
+}
+
+TEST_F(KKMPage, AnotherFiscalDataOperatorNeverKeepsTheFactoryNumberOfTheFirst) {
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  page->btnCreateKKMClick();
+  ASSERT_TRUE(Settle());
+  auto* ofds = Find<QComboBox>("cbOFDList");
+  auto* vendor = Find<TExpander>("expGetVendorId");
+  ofds->setCurrentIndex(0);
+  vendor->SetExpanded(true);
+  ASSERT_TRUE(Settle());
+  const QString number = Text("edNewKKMVendorId");
+  ASSERT_TRUE(number.startsWith("KTC00")) << number.toStdString();
+
+  // Back on the sub-page later, the same operator keeps its number.
+  page->tcKKM()->setCurrentWidget(page->tabKKMList());
+  page->btnCreateKKMClick();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Text("edNewKKMVendorId"), number);
+  ofds->setCurrentIndex(0);
+  EXPECT_EQ(Text("edNewKKMVendorId"), number);
+  // Another operator does not.
+  ofds->setCurrentIndex(1);
+  EXPECT_EQ(Text("edNewKKMVendorId"), "");
+  EXPECT_EQ(Text("edNewKKMManufactureYear"), "");
+  page->btnGetVendorIdClick();
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(Text("edNewKKMVendorId").startsWith("DALA0"))
+      << Text("edNewKKMVendorId").toStdString();
+  ofds->setCurrentIndex(0);
+  EXPECT_EQ(Text("edNewKKMVendorId"), "");
+}
+
+TEST_F(KKMPage, AnIdOrTokenTheServiceCannotTakeIsRefusedNamingItsField) {
+  page->show();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  Open(0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"edKKMId",
+       "Касса не сохранена.\r\nВ поле \"Системный идентификатор (ID)\" должно быть целое "
+       "число от 0 до 4294967295."},
+      {"edKKMToken",
+       "Касса не сохранена.\r\nВ поле \"Токен\" должно быть целое число от 0 до 4294967295."},
+  };
+  for (const auto& [field, message] : cases) {
+    SCOPED_TRACE(field);
+    Open(0);
+    Type(field, "4294967296");
+    page->btnSaveKKMClick();
+    EXPECT_FALSE(host.wait_shown);  // nothing goes out as 0
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{message});
+    EXPECT_TRUE(Find<QLineEdit>(field)->hasFocus());
+    EXPECT_EQ(Text(field), "4294967296");
+  }
+  EXPECT_EQ(SimRegister("Касса №1 (торговый зал)")["ofd_id"], 100101);
+}
+
+TEST_F(KKMPage, ChangingTheServiceForgetsEverythingLoadedFromTheServiceBefore) {
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  Open(0);
+  page->SpeedButton2Click();
+  ASSERT_TRUE(Settle());
+  page->btnCreateKKMClick();
+  ASSERT_TRUE(Settle());
+  Find<QComboBox>("cbOFDList")->setCurrentIndex(0);
+  page->btnGetVendorIdClick();
+  ASSERT_TRUE(Settle());
+  page->tcKKM()->setCurrentWidget(page->tabKKMDetails());
+  ASSERT_EQ(Text("edKKMId"), "100101");
+  ASSERT_GT(Printers()->count(), 0);
+
+  UseScripted();  // the settings now name another service
+  scripted.Answer(
+      "/GetKKMList", 200,
+      R"({"response_code":0,"response_data":[{"id":1,"ofd_id":9,"local_name":"Касса Б"}]})");
+  page->ForgetService();
+  EXPECT_EQ(List()->count(), 0);
+  EXPECT_EQ(page->SelectedKKMRow(), nullptr);
+  EXPECT_EQ(SubPage(), page->tabKKMList());
+  EXPECT_FALSE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
+  for (const char* field : {"edKKMId", "edKKMName", "edKKMVendorId", "edVATSeries", "edPosTitle",
+                            "edNewKKMVendorId", "edNewKKMManufactureYear"})
+    EXPECT_EQ(Text(field), "") << field;
+  EXPECT_EQ(Find<QComboBox>("cbOFDList")->count(), 0);
+  EXPECT_EQ(Printers()->count(), 0);
+  // The old register's editor cannot be saved to the new service.
+  page->btnSaveKKMClick();
+  EXPECT_FALSE(host.wait_shown);
+  EXPECT_EQ(scripted.Hits("/SaveKKM"), 0);
+  EXPECT_TRUE(TakeMessages().empty());
+
+  page->PageEntered();  // the next entry loads the new service's registers
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(List()->count(), 1);
+  EXPECT_EQ(List()->item(0)->text(), "Касса Б");
 }
 
 TEST_F(KKMPage, ANewRegisterIsAddedUnderAnOperatorWithAPrinterThenDeleted) {
@@ -249,6 +428,11 @@ TEST_F(KKMPage, SavingARegisterKeepsItsPrinterUnlessTheUserPicksAnother) {
 
 TEST_F(KKMPage, SavingWithoutARegisterOrAnOperatorIsRefusedWithoutACall) {
   UseScripted();
+  page->btnSaveKKMClick();  // no register shown yet: nothing to save, nothing to say
+  EXPECT_TRUE(TakeMessages().empty());
+  // The editor open without a register row and without an operator, as after a
+  // save whose refresh no longer finds the register.
+  page->ClearKKMFields();
   page->btnSaveKKMClick();
   EXPECT_EQ(TakeMessages(),
             std::vector<std::string>{
@@ -330,10 +514,22 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
        "Ошибка [403] \r\ninvalid_access_code"},
       {{"list, 404", refresh, "/GetKKMList", TFrom::Scripted, 404, not_found},
        "Ошибка [404] \r\nNot Found"},
-      {{"list, 200 with a refusal instead of a list", refresh, "/GetKKMList", TFrom::Scripted, 200,
+      // A 200 that carries a refusal shows the service's code and reason.
+      {{"list, 200 with a refusal code", refresh, "/GetKKMList", TFrom::Scripted, 200, refused},
+       "Код ответа: 5\r\nТекст ответа: invalid_access_code"},
+      {{"list, 200 with code 0 and a reason for a list", refresh, "/GetKKMList", TFrom::Scripted,
+        200, R"({"response_code":0,"response_data":"service_is_busy"})"},
+       "Код ответа: 0\r\nТекст ответа: service_is_busy"},
+      {{"operators, 200 with a refusal code", ofd_list, "/GetOFDList", TFrom::Scripted, 200,
         refused},
-       "Ошибка: ответ сервиса не удалось обработать\r\n\"response_data\" of /GetKKMList is not a "
-       "list but string"},
+       "Код ответа: 5\r\nТекст ответа: invalid_access_code"},
+      {{"factory number, 200 with a refusal code", vendor, "/GetVendorId", TFrom::Scripted, 200,
+        refused},
+       "Код ответа: 5\r\nТекст ответа: invalid_access_code"},
+      {{"factory number, 403 with an object for a reason", vendor, "/GetVendorId", TFrom::Scripted,
+        403,
+        R"({"response_code":5,"response_data":{"reason":"\u041d\u0435\u0432\u0435\u0440\u043d\u044b\u0439 PIN"}})"},
+       "Ошибка [403] \r\n{\"reason\":\"Неверный PIN\"}"},
       {{"operators, nobody listening", ofd_list, "/GetOFDList", TFrom::Nobody, 0, ""},
        "Ошибка [0] \r\n",
        true},
@@ -342,22 +538,22 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
       {{"factory number, 403", vendor, "/GetVendorId", TFrom::Scripted, 403, refused},
        "Ошибка [403] \r\ninvalid_access_code"},
       {{"printers, 200 with code 5", printers, "/GetPrinterList", TFrom::Scripted, 200, refused},
-       "Response code: 5\r\nResponse text: invalid_access_code"},
+       "Код ответа: 5\r\nТекст ответа: invalid_access_code"},
       {{"printers, nobody listening", printers, "/GetPrinterList", TFrom::Nobody, 0, ""},
-       "Response code: 0\r\nResponse text: "},
+       "Код ответа: 0\r\nТекст ответа: "},
       {{"save, 200 with code 7", save, "/SaveKKM", TFrom::Scripted, 200, save_error},
-       "Response code: 7\r\nResponse text: kkm_save_error"},
+       "Код ответа: 7\r\nТекст ответа: kkm_save_error"},
       {{"save, 403", save, "/SaveKKM", TFrom::Scripted, 403, refused},
-       "Response code: 5\r\nResponse text: invalid_access_code"},
+       "Код ответа: 5\r\nТекст ответа: invalid_access_code"},
       {{"save, 404", save, "/SaveKKM", TFrom::Scripted, 404, not_found},
-       "Response code: 3\r\nResponse text: method_not_found"},
+       "Код ответа: 3\r\nТекст ответа: method_not_found"},
       {{"save, nobody listening", save, "/SaveKKM", TFrom::Nobody, 0, ""},
-       "Response code: 0\r\nResponse text: "},
+       "Код ответа: 0\r\nТекст ответа: "},
       {{"delete, 200 with code 10", remove, "/DeleteKKM", TFrom::Scripted, 200,
         R"({"response_code":10,"response_data":"kkm_delete_error"})"},
-       question + "Response code: 10\r\nResponse text: kkm_delete_error"},
+       question + "Код ответа: 10\r\nТекст ответа: kkm_delete_error"},
       {{"delete, nobody listening", remove, "/DeleteKKM", TFrom::Nobody, 0, ""},
-       question + "Response code: 0\r\nResponse text: "},
+       question + "Код ответа: 0\r\nТекст ответа: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call.what);

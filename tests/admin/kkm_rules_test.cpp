@@ -115,8 +115,8 @@ TEST(KKMEditor, ARegisterWithoutRegistrationDataShowsNoDataAndEnablesNothing) {
   const TKKMEditorView v = KKMEditorViewOf(
       Register(R"({"id": 3, "ofd_id": 100103, "local_name": "", "vendor_id": ""})"));
   EXPECT_EQ(v.name, "Касса 3");
-  EXPECT_EQ(v.token, "");                        // a token of 0
-  EXPECT_FALSE(v.manufacture_year.has_value());  // the year field keeps its text
+  EXPECT_EQ(v.token, "");             // a token of 0
+  EXPECT_EQ(v.manufacture_year, "");  // no year of the register shown before stays
   EXPECT_FALSE(v.has_reg_info);
   EXPECT_EQ(v.fns_kkm_id, "РНМ: Нет данных");
   EXPECT_EQ(v.pos_title, "");
@@ -127,6 +127,22 @@ TEST(KKMEditor, ARegisterWithoutRegistrationDataShowsNoDataAndEnablesNothing) {
                             "Наличные: Нет данных", "Выручка: Нет данных"}));
   EXPECT_TRUE(v.sums.empty());
   EXPECT_TRUE(v.start_shift_sums.empty());
+}
+
+TEST(KKMEditor, ANewRegisterStartsFromTheEditorsDefaultsNotFromARegisterShownBefore) {
+  const TKKMEditorView v = NewKKMEditorView();
+  EXPECT_EQ(v.id, "");
+  EXPECT_EQ(v.token, "");
+  EXPECT_EQ(v.name, "");
+  EXPECT_EQ(v.vat_series, "");
+  EXPECT_EQ(v.vat_number, "");
+  EXPECT_FALSE(v.vat_printable);
+  EXPECT_TRUE(v.use_software_vpn);  // as the editor first opens
+  EXPECT_FALSE(v.auto_withdraw);
+  EXPECT_EQ(v.printer_name, "");
+  EXPECT_EQ(v.vendor_id, "");
+  EXPECT_EQ(v.manufacture_year, "");
+  EXPECT_EQ(v.state, TKKMStateTexts{});
 }
 
 TEST(KKMEditor, WordsGoThroughTheLanguagePackAndSeparatorsDoNot) {
@@ -154,43 +170,30 @@ TEST(KKMEditor, AmountsHaveTwoDecimalsAndAPoint) {
 
 TEST(KKMSave, ThePrinterStaysTheRegistersOwnUntilTheUserPicksFromTheLoadedList) {
   const TPrinterEntity own{1, "Принтер чеков", TPrinterType::ptBluetooth};
-  const std::string system = R"({"id":2,"name":"Системный принтер","type":2})";
+  const TPrinterEntity system{2, "Системный принтер", TPrinterType::ptSystem};
   struct Case {
     const char* what;
-    TPrinterChoice choice;
+    bool loaded, selected;
+    const TPrinterEntity* row;  // the selected row's printer; null for the empty row
+    bool chosen;
     TPrinterEntity sent;
   };
   const Case cases[] = {
-      {"list never loaded", {false, false, "", false}, own},
-      {"loaded, no row names the printer", {true, false, "", false}, own},
-      {"loaded, another printer picked",
-       {true, true, system, true},
-       {2, "Системный принтер", TPrinterType::ptSystem}},
-      {"loaded, the register's row selected by the page",
-       {true, true, system, false},
-       {2, "Системный принтер", TPrinterType::ptSystem}},
-      {"loaded, the empty row picked on purpose", {true, true, "", true}, {}},
-      {"loaded, the empty row only stands for the own printer", {true, true, "", false}, own},
+      {"list never loaded", false, false, nullptr, false, own},
+      {"loaded, no row names the printer", true, false, nullptr, false, own},
+      {"loaded, another printer picked", true, true, &system, true, system},
+      {"loaded, the register's row selected by the page", true, true, &system, false, system},
+      {"loaded, the empty row picked on purpose", true, true, nullptr, true, {}},
+      {"loaded, the empty row only stands for the own printer", true, true, nullptr, false, own},
   };
   for (const Case& c : cases) {
-    const TPrinterEntity sent = PrinterToSave(own, c.choice);
-    EXPECT_EQ(json::ToText(sent), json::ToText(c.sent)) << c.what;
+    TPrinterChoice choice;
+    choice.list_loaded = c.loaded;
+    choice.row_selected = c.selected;
+    if (c.row != nullptr) choice.row_printer = *c.row;
+    choice.chosen_by_user = c.chosen;
+    EXPECT_EQ(json::ToText(PrinterToSave(own, choice)), json::ToText(c.sent)) << c.what;
   }
-}
-
-TEST(KKMSave, NumbersThatDoNotConvertAreSentAsZero) {
-  const std::pair<const char*, uint32_t> cases[] = {
-      {"", 0},
-      {"abc", 0},
-      {"12a", 0},
-      {"-1", 0},
-      {" 7", 0},
-      {"007", 7},
-      {"4294967295", 4294967295u},
-      {"4294967296", 0},
-      {"100101", 100101},
-  };
-  for (const auto& [text, value] : cases) EXPECT_EQ(DecimalOrZero(text), value) << text;
 }
 
 TKKMEditorInput Typed() {
@@ -204,6 +207,43 @@ TKKMEditorInput Typed() {
   in.vat_number = "2";
   in.vat_printable = false;
   return in;
+}
+
+TEST(KKMSave, TheIdAndTokenAreSentAsTypedAndOnesTheServiceCannotTakeAreRefused) {
+  const std::string id_refused =
+      "Касса не сохранена.\r\nВ поле \"Системный идентификатор (ID)\" должно быть целое число "
+      "от 0 до 4294967295.";
+  const std::string token_refused =
+      "Касса не сохранена.\r\nВ поле \"Токен\" должно быть целое число от 0 до 4294967295.";
+  struct Case {
+    const char* id;
+    const char* token;
+    std::string sent;  // "ofd_id/ofd_token", or the field and the refusal
+  };
+  const Case cases[] = {
+      {"100200", "", "100200/0"},  // an empty token keeps the service's
+      {"", "54811297", "0/54811297"},
+      {"007", "4294967295", "7/4294967295"},
+      {"4294967296", "", "id: " + id_refused},
+      {"99999999999", "1", "id: " + id_refused},
+      {"100200", "4294967296", "token: " + token_refused},
+      {"12a", "", "id: " + id_refused},  // what the digits-only field cannot hold
+  };
+  const TKKMObject row = Register(kRegistered);
+  const std::string uid = "3f6c1a52";
+  for (const Case& c : cases) {
+    TKKMEditorInput in = Typed();
+    in.id = c.id;
+    in.token = c.token;
+    for (const TKKMObject* selected : {&row, static_cast<const TKKMObject*>(nullptr)}) {
+      SCOPED_TRACE(std::string(c.id) + " / " + c.token + (selected ? " / a listed register" : ""));
+      const TKKMSave save = KKMToSave(selected, &uid, in);
+      const std::string got =
+          save.kkm ? std::to_string(save.kkm->ofd_id) + "/" + std::to_string(save.kkm->ofd_token)
+                   : std::string(save.field == TKKMField::Id ? "id: " : "token: ") + save.refusal;
+      EXPECT_EQ(got, c.sent);
+    }
+  }
 }
 
 TEST(KKMSave, ASelectedRegisterIsSentAsACopyWithTheEditorsFields) {
@@ -284,6 +324,13 @@ TEST(NewKKM, OperatorsFactoryNumbersAndTheExpander) {
                             R"({"manufacture_date": 12})"})
     EXPECT_THROW(ReadVendorId(json::parse(wrong)), json::ConversionError) << wrong;
 
+  // A factory number belongs to the operator it was fetched for.
+  const std::string a = "a1", b = "b2";
+  EXPECT_TRUE(VendorIdFits("a1", &a));
+  EXPECT_FALSE(VendorIdFits("a1", &b));
+  EXPECT_TRUE(VendorIdFits("a1", nullptr));  // none chosen yet: the list was just loaded
+  EXPECT_FALSE(VendorIdFits("", &a));        // nothing fetched: nothing to keep
+
   EXPECT_TRUE(VendorIdWanted(true, ""));
   EXPECT_FALSE(VendorIdWanted(true, "KTC00131234567890"));  // a number is shown already
   EXPECT_FALSE(VendorIdWanted(false, ""));
@@ -294,10 +341,12 @@ TEST(Printers, RowsStartEmptyAndMatchTheirNamesWhateverTheLetterCase) {
       R"j([{"id": 1, "name": "Принтер чеков (Bluetooth)", "type": 3}, {"id": 2, "name": "ҚАЗАҚ Ёлка"}])j"));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].name, "");
-  EXPECT_EQ(rows[0].tag, "");
+  EXPECT_FALSE(rows[0].printer.has_value());
+  ASSERT_TRUE(rows[1].printer.has_value());
   EXPECT_EQ(
-      rows[1].tag,
-      R"j({"id":1,"name":"\u041f\u0440\u0438\u043d\u0442\u0435\u0440 \u0447\u0435\u043a\u043e\u0432 (Bluetooth)","type":3})j");
+      json::ToText(*rows[1].printer),
+      json::ToText(TPrinterEntity{1, "Принтер чеков (Bluetooth)", TPrinterType::ptBluetooth}));
+  EXPECT_EQ(rows[2].printer->name, "ҚАЗАҚ Ёлка");
   EXPECT_THROW(ReadPrinterList(json::parse(R"({"id": 1})")), json::ConversionError);
 
   std::vector<std::string> texts;

@@ -6,6 +6,8 @@
 #include <QStackedWidget>
 #include <functional>
 
+#include "model/json_mapping.h"
+#include "model/json_text.h"
 #include "page_fixture.h"
 #include "widgets/search_list.h"
 
@@ -95,6 +97,63 @@ TEST_F(OperatorsPage, ACashierIsAddedSavedEditedAndDeleted) {
   ExpectIconButtonsNamed();
 }
 
+TEST_F(OperatorsPage, ASearchThatHidesTheSelectedCashierLeavesNothingToDelete) {
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  Open(1);  // "Айгерим Садыкова"
+  page->tcOperators()->setCurrentWidget(page->tabOperatorList());
+  QLineEdit* search = page->OperatorSearchList()->SearchBox();
+  search->setText("Ерлан");
+  EXPECT_EQ(page->SelectedOperatorRow(), nullptr);
+  page->btnDeleteOperatorClick();  // "Да" is the default answer: nothing may be asked
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_FALSE(host.wait_shown);
+  EXPECT_TRUE(SimOperator(2).is_object());
+
+  // A cashier added while the search hides it is shown, and it is the one selected.
+  search->setText("Садыкова");
+  page->btnAddOperatorClick();
+  EXPECT_EQ(search->text(), "");
+  ASSERT_NE(page->SelectedOperatorRow(), nullptr);
+  EXPECT_EQ(page->SelectedOperatorRow()->text(), "Кассир");
+  EXPECT_FALSE(page->SelectedOperatorRow()->isHidden());
+}
+
+TEST_F(OperatorsPage, ChangingTheServiceForgetsItsCashiersAndNothingOfThemIsSentToTheNext) {
+  Json aigerim = SimOperator(2);
+  aigerim["kkm_bindings"] = {1, 2};
+  ASSERT_EQ(sim.Admin("/SaveOperator", aigerim).code(), 0);
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  Open(1);
+  ASSERT_EQ(Text("edOperatorCode"), "2");
+
+  UseScripted();  // the settings now name another service
+  scripted.Answer("/GetOperatorList", 200,
+                  R"({"response_code":0,"response_data":[{"id":7,"name":"Кассир Б","role":3}]})");
+  scripted.Answer("/SaveOperator", 200, R"({"response_code":0,"response_data":{"id":2}})");
+  page->ForgetService();
+  EXPECT_EQ(List()->count(), 0);
+  EXPECT_EQ(page->SelectedOperatorRow(), nullptr);
+  EXPECT_EQ(page->tcOperators()->currentWidget(), page->tabOperatorList());
+  EXPECT_FALSE(Find<QWidget>("grdOperatorEditor")->isEnabled());
+  for (const char* field : {"edOperatorCode", "edOperatorName", "edOperatorPin"})
+    EXPECT_EQ(Text(field), "") << field;
+  page->btnSaveOperatorClick();  // the old cashier's editor cannot be saved any more
+  EXPECT_FALSE(host.wait_shown);
+  EXPECT_EQ(scripted.Hits("/SaveOperator"), 0);
+
+  page->PageEntered();  // the next entry loads the new service's cashiers
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Rows(), QStringList{"Кассир Б | Код: 7"});
+  Open(0);
+  page->btnSaveOperatorClick();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(json::parse(scripted.LastBody("/SaveOperator")),
+            json::parse(R"({"id":7,"name":"Кассир Б","access_pin":"","role":3,"owner_id":0,)"
+                        R"("email":"","kkm_bindings":[],"pin":"1234"})"));
+}
+
 TEST_F(OperatorsPage, SavingACashierKeepsTheEmailOwnerAndBindingsTheServiceHolds) {
   Json aigerim = SimOperator(2);
   aigerim["kkm_bindings"] = {1, 2};
@@ -159,15 +218,25 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
         R"({"response_code":11,"response_data":"access_code_incorrect"})"},
        {"access_code_incorrect"},
        1},
+      // A 200 that carries a refusal shows the service's code and reason, and the
+      // row keeps the operator it had.
+      {{"list, 200 with a refusal code", refresh, "/GetOperatorList", TFrom::Scripted, 200,
+        refused},
+       {"Код ответа: 5\r\nТекст ответа: invalid_access_code"},
+       1},
+      {{"save, 200 with a refusal code", save, "/SaveOperator", TFrom::Scripted, 200,
+        R"({"response_code":13,"response_data":"operator_save_error"})"},
+       {"Код ответа: 13\r\nТекст ответа: operator_save_error"},
+       1},
       {{"delete, 200 with code 16", remove, "/DeleteOperator", TFrom::Scripted, 200,
         R"({"response_code":16,"response_data":"operator_delete_error"})"},
-       {question, "Response code: 16\r\nResponse text: operator_delete_error"},
+       {question, "Код ответа: 16\r\nТекст ответа: operator_delete_error"},
        0},
       {{"delete, 403", remove, "/DeleteOperator", TFrom::Scripted, 403, refused},
-       {question, "Response code: 5\r\nResponse text: invalid_access_code"},
+       {question, "Код ответа: 5\r\nТекст ответа: invalid_access_code"},
        0},
       {{"delete, nobody listening", remove, "/DeleteOperator", TFrom::Nobody, 0, ""},
-       {question, "Response code: 0\r\nResponse text: "},
+       {question, "Код ответа: 0\r\nТекст ответа: "},
        0},
   };
   for (const Case& c : cases) {
@@ -197,10 +266,11 @@ TEST_F(OperatorsPage, ASaveUpdatesTheSelectedRowOnlyWhileOneIsSelected) {
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Операция выполнена успешно.", "refused"}));
   EXPECT_EQ(Rows(), QStringList{"Переименован | Код: 2"});
+  const TKKMOperator* held = TOperatorsPage::OperatorOf(List()->item(0));
+  ASSERT_NE(held, nullptr);
   EXPECT_EQ(
-      TOperatorsPage::TagOf(List()->item(0)),
-      R"({"id":2,"name":"\u041f\u0435\u0440\u0435\u0438\u043c\u0435\u043d\u043e\u0432\u0430\u043d",)"
-      R"("access_pin":"","role":3,"owner_id":0,"email":"","kkm_bindings":[]})");
+      json::ToText(*held),
+      json::ToText(TKKMOperator{2, "Переименован", "", TKKMOperatorRole::lrCashier, 0, "", {}}));
 
   scripted.Answer("/SaveOperator", 200,
                   R"({"response_code":0,"response_data":{"id":5,"name":"Другой","role":3}})");

@@ -21,22 +21,15 @@ TKKMOperator Stored(int32_t id, const char* name) {
   return op;
 }
 
-std::string Tag(const TKKMOperator& op) {
-  return json::ToText(op);
-}
-
-TEST(OperatorRow, ShowsTheNameAndCodeAndCarriesTheOperatorAsText) {
+TEST(OperatorRow, ShowsTheNameAndCode) {
   const TOperatorRow row = OperatorRowOf(Stored(2, "Айгерим"));
   EXPECT_EQ(row.text, "Айгерим");
   EXPECT_EQ(row.detail, "Код: 2");
-  EXPECT_EQ(row.tag,
-            R"({"id":2,"name":"\u0410\u0439\u0433\u0435\u0440\u0438\u043c","access_pin":"1111",)"
-            R"("role":3,"owner_id":9,"email":"aigerim@example.kz","kkm_bindings":[1,2]})");
 
   const TOperatorRow added = NewOperatorRow();
   EXPECT_EQ(added.text, "Кассир");
   EXPECT_EQ(added.detail, "");
-  const auto op = json::FromText<TKKMOperator>(added.tag);
+  const TKKMOperator op = NewOperator();
   EXPECT_EQ(op.id, 0);
   EXPECT_EQ(op.name, "Кассир");
   EXPECT_EQ(op.access_pin, "");
@@ -56,19 +49,18 @@ TEST(OperatorList, ReadsEveryOperatorOrRefusesAnAnswerThatIsNoList) {
 }
 
 TEST(OperatorEditor, ShowsTheRowsOperatorAndItsRoleByOrdinal) {
-  EXPECT_FALSE(OperatorEditorViewOf("").has_value());
   TKKMOperator op = Stored(2, "Айгерим");
-  auto view = OperatorEditorViewOf(Tag(op));
-  ASSERT_TRUE(view.has_value());
-  EXPECT_EQ(view->code, "2");
-  EXPECT_EQ(view->name, "Айгерим");
-  EXPECT_EQ(view->pin, "1111");
-  EXPECT_EQ(view->role_index, 3);
+  const TOperatorEditorView view = OperatorEditorViewOf(op);
+  EXPECT_EQ(view.code, "2");
+  EXPECT_EQ(view.name, "Айгерим");
+  EXPECT_EQ(view.pin, "1111");
+  EXPECT_EQ(view.role_index, 3);
   EXPECT_EQ(kOperatorRoleItems[3], std::string("Кассир"));
 
   op.role = TKKMOperatorRole::lrUnknown;
-  EXPECT_EQ(OperatorEditorViewOf(Tag(op))->role_index, 0);                  // the empty item
-  EXPECT_EQ(OperatorEditorViewOf(R"({"id":4,"role":9})")->role_index, -1);  // no item
+  EXPECT_EQ(OperatorEditorViewOf(op).role_index, 0);  // the empty item
+  EXPECT_EQ(OperatorEditorViewOf(json::FromText<TKKMOperator>(R"({"id":4,"role":9})")).role_index,
+            -1);  // no item
 }
 
 TEST(OperatorSave, KeepsWhatTheEditorDoesNotShowFromTheOperatorTheListHolds) {
@@ -79,7 +71,7 @@ TEST(OperatorSave, KeepsWhatTheEditorDoesNotShowFromTheOperatorTheListHolds) {
   erlan.kkm_bindings = {3};
   TKKMOperator added = NewOperator();
   added.kkm_bindings = {5};  // cannot come from the page, but must not leak to another
-  const std::vector<std::string> tags = {Tag(erlan), Tag(aigerim), Tag(added), ""};
+  const std::vector<const TKKMOperator*> rows = {&erlan, &aigerim, &added, nullptr};
 
   struct Case {
     const char* what;
@@ -101,7 +93,7 @@ TEST(OperatorSave, KeepsWhatTheEditorDoesNotShowFromTheOperatorTheListHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const TKKMOperator sent = OperatorToSave({c.code, "Новое имя", "5555", 2}, tags, c.selected);
+    const TKKMOperator sent = OperatorToSave({c.code, "Новое имя", "5555", 2}, rows, c.selected);
     EXPECT_EQ(sent.id, c.id);
     EXPECT_EQ(sent.name, "Новое имя");
     EXPECT_EQ(sent.access_pin, "5555");
@@ -125,9 +117,12 @@ TEST(OperatorSave, TheRoleIsTheItemIndexAndNoItemIsTheUnknownRole) {
 TEST(OperatorCalls, BodiesAnswersAndTheQuestion) {
   const TKKMOperator op = Stored(2, "Айгерим");
   const Json save = OperatorSaveRequest(op, "1234");
-  EXPECT_EQ(json::write(save), Tag(op).substr(0, Tag(op).size() - 1) + R"(,"pin":"1234"})");
+  EXPECT_EQ(
+      json::write(save),
+      R"({"id":2,"name":"\u0410\u0439\u0433\u0435\u0440\u0438\u043c","access_pin":"1111",)"
+      R"("role":3,"owner_id":9,"email":"aigerim@example.kz","kkm_bindings":[1,2],"pin":"1234"})");
   // A delete sends the row's operator as it stands, whatever the editor shows.
-  const Json del = OperatorDeleteRequest(Tag(op), "1234");
+  const Json del = OperatorDeleteRequest(op, "1234");
   EXPECT_EQ(json::write(del), json::write(save));
 
   EXPECT_EQ(ReadSavedOperator(json::parse(R"({"id": 4, "name": "Новый"})")).id, 4);

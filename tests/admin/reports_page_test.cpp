@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
 
 #include "admin/reports_rules.h"
@@ -124,6 +125,54 @@ TEST_F(ReportsPageTest, FieldsTakeOnlyWhatTheirFiltersAllow) {
   EXPECT_EQ(page.edMoneyPlacementSum()->text(), "150.5");
 }
 
+TEST_F(ReportsPageTest, ARegisterIdOrASumThatCannotBeSentIsRefusedNamingItsField) {
+  const std::string id_refused =
+      "Запрос не отправлен.\r\nВ поле \"ID кассы\" должно быть целое число от 0 до 4294967295.";
+  const std::string sum_refused = "Запрос не отправлен.\r\nВ поле \"Сумма\" должно быть число.";
+  const auto id_field = [this] { return static_cast<QLineEdit*>(page.edReportKkmOfdId()); };
+  const auto sum_field = [this] { return page.edMoneyPlacementSum(); };
+  const struct {
+    const char* what;
+    void (TReportsPage::*handler)();
+    const char* id;
+    const char* sum;
+    std::string message;
+    std::function<QLineEdit*()> field;
+  } cases[] = {
+      {"report, id too large", &TReportsPage::btnReportClick, "4294967296", "", id_refused,
+       id_field},
+      {"movement, id too large", &TReportsPage::btnMoneyPlacementClick, "99999999999", "10",
+       id_refused, id_field},
+      {"movement, sum with two points", &TReportsPage::btnMoneyPlacementClick, "100101", "1.2.3",
+       sum_refused, sum_field},
+      {"movement, a point alone", &TReportsPage::btnMoneyPlacementClick, "100101", ".", sum_refused,
+       sum_field},
+  };
+  page.show();
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  page.edReportPin()->setText("1111");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.messages.clear();
+    page.edReportKkmOfdId()->setText(c.id);
+    page.edMoneyPlacementSum()->setText(c.sum);
+    bool sent = false;
+    page.Exchange = [&sent](Json&, TCustomHTTPResponse& response) {
+      sent = true;
+      response.status_code = 200;
+    };
+    (page.*c.handler)();
+    EXPECT_FALSE(host.wait_shown);
+    QTest::qWait(20);
+    EXPECT_FALSE(sent);  // nothing goes out as 0
+    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(c.field()->hasFocus());
+    EXPECT_EQ(page.edReportKkmOfdId()->text(), c.id);  // what was typed stays
+    EXPECT_EQ(page.edMoneyPlacementSum()->text(), c.sum);
+  }
+}
+
 TEST_F(ReportsPageTest, ALanguageChangeRebuildsTheItemsKeepingTheChoice) {
   page.cbReportType()->setCurrentIndex(3);
   page.cbMoneyPlacementType()->setCurrentIndex(1);
@@ -213,13 +262,14 @@ TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
   }
 }
 
-TEST_F(ReportsPageTest, AnUnknownReportTypeShowsTheViewerWithItsPreviousDocument) {
+TEST_F(ReportsPageTest, AReportTypeThatCannotBeDrawnIsSaidAndNoEarlierDocumentIsShown) {
   Viewer().Bitmap() = Marker();
   page.Exchange = Answer(200, R"({"response_code":0,"response_data":{"report_type":4}})");
   Run(&TReportsPage::btnReportClick);
-  EXPECT_TRUE(host.messages.empty());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].rfind("Отчёт не показан: тип отчёта 4 ", 0), 0u) << host.messages[0];
+  EXPECT_FALSE(Viewer().isVisible());  // the earlier document is not offered as the answer
   EXPECT_EQ(Viewer().Bitmap(), Marker());
-  EXPECT_TRUE(Viewer().isVisible());
 }
 
 TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlone) {
@@ -238,7 +288,7 @@ TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlon
        "kkm_shift_state_is_not_opened"},
       {"report refused inside a 200", &TReportsPage::btnReportClick, 200,
        R"({"response_code":35,"response_data":"kkm_shift_state_is_not_opened"})",
-       "Response code: 35\r\nResponse text: kkm_shift_state_is_not_opened"},
+       "Код ответа: 35\r\nТекст ответа: kkm_shift_state_is_not_opened"},
       {"report answer without a document", &TReportsPage::btnReportClick, 200,
        R"({"response_code":0,"response_data":{"report_type":1}})", kNotAReport},
       {"a cash movement's answer to a report", &TReportsPage::btnReportClick, 200,
@@ -252,12 +302,16 @@ TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlon
        R"({"response_code":58,"response_data":"not_enough_cash"})", "not_enough_cash"},
       {"cash movement refused inside a 200", &TReportsPage::btnMoneyPlacementClick, 200,
        R"({"response_code":58,"response_data":"not_enough_cash"})",
-       "Response code: 58\r\nResponse text: not_enough_cash"},
-      // Done: a 200 without a refusal code, whatever else its body holds.
+       "Код ответа: 58\r\nТекст ответа: not_enough_cash"},
+      // Done: a 200 without a refusal code, whatever else its envelope holds.
       {"cash movement done", &TReportsPage::btnMoneyPlacementClick, 200,
        R"({"response_code":0,"response_data":{}})", "Операция выполнена успешно."},
-      {"cash movement done, body not JSON", &TReportsPage::btnMoneyPlacementClick, 200, not_json,
-       "Операция выполнена успешно."},
+      // An answer that cannot be read never says the movement was done.
+      {"cash movement answered with a body that is not JSON", &TReportsPage::btnMoneyPlacementClick,
+       200, not_json,
+       "Ответ сервиса не удалось прочитать: неизвестно, зарегистрирована ли операция. "
+       "Проверьте состояние кассы, например X-отчётом.\r\n[200] OK\r\n"
+       "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
   };
   page.edReportPin()->setText("1111");
   page.edReportKkmOfdId()->setText("100101");

@@ -131,7 +131,7 @@ TEST(CallFrame, FailuresEndWithTheOverlayHiddenThenTheMessageThenTheFollowUp) {
          r.status_code = 200;
          r.response_body = R"({"response_code":3,"response_data":"kkm_not_found"})";
        },
-       "message: Response code: 3\r\nResponse text: kkm_not_found"},
+       "message: Код ответа: 3\r\nТекст ответа: kkm_not_found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -160,12 +160,12 @@ TEST(CallFrame, EveryAnswerIsHandedOverBeforeItIsReadEvenARefusal) {
             (std::vector<std::string>{
                 "show wait", "hide wait",
                 R"(answer: 200 {"response_code":58,"response_data":"not_enough_cash"})",
-                "message: Response code: 58\r\nResponse text: not_enough_cash", "after"}));
+                "message: Код ответа: 58\r\nТекст ответа: not_enough_cash", "after"}));
 }
 
 TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
   TRecordingHost host;
-  // The page expects a list but the service sent an object.
+  // The page expects a list inside the object but the service sent none.
   TCallReactions reactions{[](const TCallOutcome& o) {
                              for (const Json& row : o.envelope.envelope.data_json.at(0)) (void)row;
                            },
@@ -177,7 +177,7 @@ TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
     r.status_code = 200;
     r.response_body = R"({"response_code":0,"response_data":{"name":"P1"}})";
   };
-  StartServiceCall(host, endpoints::GetKKMList, Json{{"pin", "1"}}, reactions, exchange);
+  StartServiceCall(host, endpoints::SaveKKM, Json{{"pin", "1"}}, reactions, exchange);
   ASSERT_TRUE(host.RunUntilEvents(5));
   const std::string prefix = "message: Ошибка: ответ сервиса не удалось обработать\r\n";
   EXPECT_EQ(host.events[0], "show wait");

@@ -7,6 +7,7 @@
 
 #include "api/service.h"
 #include "api/service_call.h"
+#include "lang/stored_pack.h"
 
 namespace fiscora {
 namespace {
@@ -71,11 +72,14 @@ TEST(Envelope, ReadByTheSystemsOwnRules) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.envelope.code, 3);
   EXPECT_EQ(r.envelope.data, "kkm_not_found");
-  // Data that is not a text is written back in the system's own form.
-  r = ReadEnvelope(R"({"response_data":{"sum":150.0,"rate":1e-5,"big":1.5e20,"name":"Касса"}})");
+  // Data that is not a text is shown as readable JSON: numbers in the system's own
+  // form, letters as they are, never as \u escapes.
+  r = ReadEnvelope(
+      R"({"response_data":{"sum":150.0,"rate":1e-5,"big":1.5e20,"name":"Касса \u2116\"1\"\\\n",)"
+      R"("list":[true,null,-7,18446744073709551615],"ключ":{}}})");
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.envelope.data,
-            R"({"sum":150,"rate":1E-5,"big":1.5E20,"name":"\u041a\u0430\u0441\u0441\u0430"})");
+  EXPECT_EQ(r.envelope.data, R"({"sum":150,"rate":1E-5,"big":1.5E20,"name":"Касса №\"1\"\\\n",)"
+                             R"("list":[true,null,-7,18446744073709551615],"ключ":{}})");
   // 511 levels below the envelope are still read.
   const std::string deepest =
       "{\"response_data\":" + std::string(511, '[') + std::string(511, ']') + "}";
@@ -133,8 +137,7 @@ TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
       {"/GetKKMList",
        {"status 0", 0, "Connection refused", "", false, "Ошибка [0] \r\nConnection refused"}},
       {"/DeleteKKM",
-       {"result code 0", 0, "Connection refused", "", false,
-        "Response code: 0\r\nResponse text: "}},
+       {"result code 0", 0, "Connection refused", "", false, "Код ответа: 0\r\nТекст ответа: "}},
       {"/ZXReport", {"plain 0", 0, "Connection refused", "", false, "Ошибка соединения."}},
       {"/SaveOperator", {"plain 0", 0, "x", "", false, "Ошибка соединения."}},
       {"/GetOperatorList", {"plain 0, no full stop", 0, "x", "", false, "Ошибка соединения"}},
@@ -142,14 +145,55 @@ TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
       // Answers.
       {"/SaveKKM",
        {"code 3", 200, "OK", R"({"response_code":3,"response_data":"kkm_not_found"})", false,
-        "Response code: 3\r\nResponse text: kkm_not_found"}},
+        "Код ответа: 3\r\nТекст ответа: kkm_not_found"}},
       {"/SaveKKM", {"code 0", 200, "OK", R"({"response_code":0,"response_data":{}})", true, ""}},
       {"/SaveKKM",
        {"a second code does not turn a refusal into success", 200, "OK",
         R"({"response_code":3,"response_data":"kkm_not_found","response_code":0})", false,
-        "Response code: 3\r\nResponse text: kkm_not_found"}},
+        "Код ответа: 3\r\nТекст ответа: kkm_not_found"}},
+      // A 200 that carries a refusal code is a refusal on every call: the code and
+      // the service's text, never a success and never an internal sentence.
       {"/GetKKMList",
-       {"200 whatever the code", 200, "OK", R"({"response_code":5,"response_data":[]})", true, ""}},
+       {"200 with a refusal code", 200, "OK",
+        R"({"response_code":5,"response_data":"invalid_access_code"})", false,
+        "Код ответа: 5\r\nТекст ответа: invalid_access_code"}},
+      {"/GetOFDList",
+       {"200 with a refusal code", 200, "OK", R"({"response_code":5,"response_data":"denied"})",
+        false, "Код ответа: 5\r\nТекст ответа: denied"}},
+      {"/GetVendorId",
+       {"200 with a refusal code", 200, "OK", R"({"response_code":74,"response_data":"no_ofd"})",
+        false, "Код ответа: 74\r\nТекст ответа: no_ofd"}},
+      {"/GetOperatorList",
+       {"200 with a refusal code", 200, "OK", R"({"response_code":5,"response_data":"denied"})",
+        false, "Код ответа: 5\r\nТекст ответа: denied"}},
+      {"/SaveOperator",
+       {"200 with a refusal code", 200, "OK",
+        R"({"response_code":13,"response_data":"operator_save_error"})", false,
+        "Код ответа: 13\r\nТекст ответа: operator_save_error"}},
+      // Code 0 with data of another shape than the reaction reads: the service's text.
+      {"/GetKKMList",
+       {"code 0 with a text for a list", 200, "OK",
+        R"({"response_code":0,"response_data":"maintenance"})", false,
+        "Код ответа: 0\r\nТекст ответа: maintenance"}},
+      {"/GetOperatorList",
+       {"code 0 without data", 200, "OK", "", false, "Код ответа: 0\r\nТекст ответа: "}},
+      {"/GetVendorId",
+       {"code 0 with a list for an object", 200, "OK", R"({"response_code":0,"response_data":[]})",
+        false, "Код ответа: 0\r\nТекст ответа: []"}},
+      {"/GetPrinterList",
+       {"code 0 with an object for a list", 200, "OK",
+        R"({"response_code":0,"response_data":{"a":"б"}})", false,
+        "Код ответа: 0\r\nТекст ответа: {\"a\":\"б\"}"}},
+      {"/GetKKMList", {"a list", 200, "OK", R"({"response_code":0,"response_data":[]})", true, ""}},
+      {"/SaveKKM", {"code 0, data not read", 200, "OK", R"({"response_code":0})", true, ""}},
+      // A reason that is an object reads as text, letters as they are.
+      {"/GetOFDList",
+       {"403 with an object for a reason", 403, "Forbidden",
+        R"({"response_code":5,"response_data":{"error":"\u041d\u0435\u0442 \u0434\u043e\u0441\u0442\u0443\u043f\u0430"}})",
+        false, "Ошибка [403] \r\n{\"error\":\"Нет доступа\"}"}},
+      {"/SaveOperator",
+       {"plain refusal with an object for a reason", 400, "Bad Request",
+        R"({"response_data":{"name":"\u0418\u043c\u044f"}})", false, R"({"name":"Имя"})"}},
       {"/GetOFDList",
        {"404 shows the reason phrase", 404, "Not Found", "<html>", false,
         "Ошибка [404] \r\nNot Found"}},
@@ -160,36 +204,39 @@ TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
        {"plain refusal shows data alone", 400, "Bad Request",
         R"({"response_code":12,"response_data":"not_enough_cash"})", false, "not_enough_cash"}},
       {"/MoneyPlacement", {"plain 200", 200, "OK", "", true, ""}},
-      // The cash movement went through: its reaction needs nothing from the body.
-      {"/MoneyPlacement", {"plain 200 not JSON", 200, "OK", "<html>done</html>", true, ""}},
+      // A cash movement answered with a body that cannot be read: it may or may not
+      // be registered, and the message says so.
+      {"/MoneyPlacement",
+       {"plain 200 not JSON", 200, "OK", "<html>done</html>", false,
+        std::string(kMoneyPlacementUnknownText) +
+            "\r\n[200] OK\r\nUnexpected token ILLEGAL. (Line: 1 Col: 1)"}},
+      {"/MoneyPlacement",
+       {"plain 500 not JSON is an error", 500, "Internal Server Error", "<html>", false,
+        kNotJsonPrefix + "[500] Internal Server Error\r\n", true}},
       // A fiscal operation the service refused inside a 200 is a refusal, not a success.
       {"/MoneyPlacement",
        {"200 with a refusal code", 200, "OK",
         R"({"response_code":58,"response_data":"not_enough_cash"})", false,
-        "Response code: 58\r\nResponse text: not_enough_cash"}},
+        "Код ответа: 58\r\nТекст ответа: not_enough_cash"}},
       {"/TradeOperation",
        {"200 with a refusal code", 200, "OK",
         R"({"response_code":57,"response_data":"paid_sum_is_less_than_total"})", false,
-        "Response code: 57\r\nResponse text: paid_sum_is_less_than_total"}},
+        "Код ответа: 57\r\nТекст ответа: paid_sum_is_less_than_total"}},
       {"/TradeOperation",
        {"200 with code 0", 200, "OK", R"({"response_code":0,"response_data":{}})", true, ""}},
       {"/ZXReport",
        {"200 with a refusal code", 200, "OK", R"({"response_code":35,"response_data":"closed"})",
-        false, "Response code: 35\r\nResponse text: closed"}},
+        false, "Код ответа: 35\r\nТекст ответа: closed"}},
       {"/GetDocument",
        {"200 with a refusal code", 200, "OK", R"({"response_code":33,"response_data":"none"})",
-        false, "Response code: 33\r\nResponse text: none"}},
-      // Lists and operators keep the design's rule: a 200 is taken whatever its code.
-      {"/SaveOperator",
-       {"200 whatever the code", 200, "OK", R"({"response_code":13,"response_data":{}})", true,
-        ""}},
+        false, "Код ответа: 33\r\nТекст ответа: none"}},
       {"/ZXReport",
        {"plain refusal without a reason names the status", 404, "Not Found", "", false,
         "Ошибка [404] \r\nNot Found"}},
       {"/DeleteOperator",
        {"result code with a 500", 500, "Internal Server Error",
         R"({"response_code":7,"response_data":"failed"})", false,
-        "Response code: 7\r\nResponse text: failed"}},
+        "Код ответа: 7\r\nТекст ответа: failed"}},
       // Bodies that are not an envelope end with a message, never with success.
       {"/TradeOperation",
        {"plain 200 not JSON", 200, "OK", "garbage", false,
@@ -209,6 +256,22 @@ TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
     ExpectReading(ReadOutcome(*e, Outcome(c.reading.status, c.reading.status_text, c.reading.body)),
                   c.reading);
   }
+}
+
+TEST(ResultCodeMessage, ReadsInTheAppliedLanguageAndInRussianWhereThePackHasNoOtherForm) {
+  const TEnvelope refused{57, "paid_sum_is_less_than_total", {}};
+  const std::string russian = "Код ответа: 57\r\nТекст ответа: paid_sum_is_less_than_total";
+  EXPECT_EQ(ResultCodeMessage(refused), russian);  // no pack applied
+  const TLangPack pack = BuiltInLangPack();
+  ApplyLanguagePairs(PairsOf(*FindLanguage(pack, "RU")));
+  EXPECT_EQ(ResultCodeMessage(refused), russian);
+  ApplyLanguagePairs(PairsOf(*FindLanguage(pack, "KZ")));
+  EXPECT_EQ(ResultCodeMessage(refused),
+            "Жауап коды: 57\r\nЖауап мәтіні: paid_sum_is_less_than_total");
+  // A translator's pack that maps the template to itself still reads Russian.
+  ApplyLanguagePairs({{kResultCodeTemplate, kResultCodeTemplate}});
+  EXPECT_EQ(ResultCodeMessage(refused), russian);
+  RemoveLanguagePairs();
 }
 
 TEST(EndpointReadings, ACallThatWasNeverPerformedEndsInAMessageForEveryEndpoint) {

@@ -343,6 +343,58 @@ TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
   EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 
+TEST_F(MainWindow, AnotherServiceInTheSettingsShowsItsOwnRegistersAndCashiers) {
+  TScriptedService other;
+  ASSERT_TRUE(service.started());
+  ASSERT_TRUE(other.started());
+  service.Answer("/GetKKMList", 200,
+                 R"({"response_code":0,"response_data":[{"ofd_id":7,"local_name":"Касса А"}]})");
+  service.Answer("/GetOperatorList", 200,
+                 R"({"response_code":0,"response_data":[{"id":3,"name":"Кассир А",)"
+                 R"("email":"a@example.kz","kkm_bindings":[7]}]})");
+  other.Answer("/GetKKMList", 200,
+               R"({"response_code":0,"response_data":[{"ofd_id":9,"local_name":"Касса Б"}]})");
+  other.Answer("/GetOperatorList", 200,
+               R"({"response_code":0,"response_data":[{"id":4,"name":"Кассир Б"}]})");
+  auto* port = Find<QLineEdit>("edFiscoraPort");
+  port->setText(QString::number(service.port()));
+  Choose(1);
+  ASSERT_TRUE(Called("/GetKKMList", 1));
+  ASSERT_EQ(KKM()->lbKKMList()->count(), 1);
+  KKM()->lbKKMList()->setCurrentRow(0);
+  KKM()->lbKKMListItemClick(KKM()->lbKKMList()->item(0));
+  Choose(2);
+  ASSERT_TRUE(Called("/GetOperatorList", 1));
+  Operators()->lbOperatorList()->setCurrentRow(0);
+  Operators()->lbOperatorListItemClick(Operators()->lbOperatorList()->item(0));
+
+  Choose(0);
+  port->setText(QString::number(other.port()));
+  EXPECT_EQ(KKM()->lbKKMList()->count(), 0);
+  EXPECT_EQ(Operators()->lbOperatorList()->count(), 0);
+  Choose(1);
+  ASSERT_TRUE(WaitFor(
+      [&] { return other.Hits("/GetKKMList") == 1 && !window->WaitLayout()->isVisible(); }));
+  ASSERT_EQ(KKM()->lbKKMList()->count(), 1);
+  EXPECT_EQ(KKM()->lbKKMList()->item(0)->text(), "Касса Б");
+  EXPECT_EQ(KKM()->tcKKM()->currentWidget(), KKM()->tabKKMList());
+  Choose(2);
+  ASSERT_TRUE(WaitFor(
+      [&] { return other.Hits("/GetOperatorList") == 1 && !window->WaitLayout()->isVisible(); }));
+  ASSERT_EQ(Operators()->lbOperatorList()->count(), 1);
+  EXPECT_EQ(Operators()->lbOperatorList()->item(0)->text(), "Кассир Б");
+  EXPECT_EQ(Operators()->tcOperators()->currentWidget(), Operators()->tabOperatorList());
+  EXPECT_EQ(service.Hits("/GetKKMList"), 1);  // nothing more went to the first service
+  EXPECT_EQ(other.Hits("/SaveOperator"), 0);
+
+  // Another PIN may see other registers: the lists are loaded again as well.
+  Choose(0);
+  Find<QLineEdit>("edAccessPin")->setText("4321");
+  EXPECT_EQ(KKM()->lbKKMList()->count(), 0);
+  EXPECT_EQ(Operators()->lbOperatorList()->count(), 0);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(MainWindow, AShownRegisterFillsTheRegisterIdOfTheTicketAndReportPages) {
   window->RegisterShown("200017");
   EXPECT_EQ(window->tabTicket()->edTicketKkmOfdId()->text(), "200017");

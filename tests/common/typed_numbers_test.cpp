@@ -23,5 +23,22 @@ TEST(TypedNumbers, ARegisterIdIsADecimalNumberThatFits) {
     EXPECT_EQ(RegisterIdOf(text), 0u) << text;
 }
 
+TEST(TypedNumbers, ARegisterIdTheServiceCannotTakeIsToldApartFromAnEmptyField) {
+  const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+      {"", 0u},
+      {"0", 0u},
+      {"007", 7u},
+      {"100101", 100101u},
+      {"4294967295", 4294967295u},
+      {"4294967296", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"12a", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+  };
+  for (const auto& [text, id] : cases) EXPECT_EQ(ReadRegisterId(text), id) << text;
+}
+
 }  // namespace
 }  // namespace fiscora

@@ -221,10 +221,10 @@ TEST_F(TicketPageTest, EveryFailureOfClosingEndsWithTheOverlayHiddenAMessageAndT
        "Ошибка: ответ сервиса не является JSON\r\n[200] OK\r\n", true},
       {"200 with a refusal code", service.port(), 200,
        R"({"response_code":58,"response_data":"not_enough_cash"})",
-       "Response code: 58\r\nResponse text: not_enough_cash", false},
+       "Код ответа: 58\r\nТекст ответа: not_enough_cash", false},
       {"200 without a ticket", service.port(), 200,
        R"({"response_code":0,"response_data":{"report_type":1,"body":{"shift_number":3}}})",
-       "Ошибка: ответ сервиса не содержит чека\r\nResponse code: 0\r\n", true},
+       "Ошибка: ответ сервиса не содержит чека\r\nКод ответа: 0\r\n", true},
   };
   Type("edTicketPin", "1111");
   Type("edTicketKkmOfdId", "100101");

@@ -541,14 +541,13 @@ TEST(Answers, AnAnswerWithoutATicketIsReportedWithItsCodeAndText) {
       {R"("kkm_is_not_initialized")", "kkm_is_not_initialized"},
       {R"({"report_type":0,"body":{"shift_number":1}})", R"({"report_type":0)"},
       {R"({"body":{"cash_sum":1}})", R"({"body":{"cash_sum":1}})"},
-      {"null", "Response text: "},
+      {"null", "Текст ответа: "},
   };
   for (const Case& c : cases) {
     const TTicketAnswer answer = ReadTicketAnswer(EnvelopeOf(c.data));
     EXPECT_FALSE(answer.ticket.has_value()) << c.data;
     EXPECT_EQ(
-        answer.message.rfind("Ошибка: ответ сервиса не содержит чека\r\nResponse code: 0\r\n", 0),
-        0u)
+        answer.message.rfind("Ошибка: ответ сервиса не содержит чека\r\nКод ответа: 0\r\n", 0), 0u)
         << answer.message;
     EXPECT_NE(answer.message.find(c.shown), std::string::npos) << answer.message;
   }

@@ -108,8 +108,7 @@ Json SaleRequest(const std::string& kkm_ofd_id, const std::string& cashier_pin) 
     draft.Add(item);
   }
   form.cash = {true, "1000"};
-  const TTicketTotals totals = draft.Totals(form.markup, form.discount);
-  return json::ToJson(draft.Request(form, totals));
+  return json::ToJson(draft.Request(form, draft.Totals(form.markup, form.discount)));
 }
 
 bool RecordConfiguratorSession(TSessionRecorder& recorder, const std::string& admin_pin,
@@ -142,7 +141,7 @@ bool RecordConfiguratorSession(TSessionRecorder& recorder, const std::string& ad
   input.use_software_vpn = true;
   input.printer.list_loaded = true;
   input.printer.row_selected = printer_rows.size() > 1;
-  input.printer.row_tag = printer_rows.size() > 1 ? printer_rows[1].tag : "";
+  if (printer_rows.size() > 1) input.printer.row_printer = printer_rows[1].printer;
   input.printer.chosen_by_user = true;
   const TKKMSave save = KKMToSave(nullptr, &ofd_rows.front().uid, input);
   if (!save.kkm) {
@@ -181,9 +180,14 @@ bool RecordConfiguratorSession(TSessionRecorder& recorder, const std::string& ad
 
   // "Отчёты": an X report, then the Z report that closes the shift.
   for (const int report : {1, 0}) {
-    const TSimpleReportRequest request = ComposeReportRequest(ofd_id, cashier_pin, report);
-    if (!Succeeded(recorder.Call(endpoints::ZXReport.path, json::ToJson(request)), "/ZXReport",
-                   error)) {
+    const TComposed<TSimpleReportRequest> request =
+        ComposeReportRequest(ofd_id, cashier_pin, report);
+    if (!request.request) {
+      error = request.refusal;
+      return false;
+    }
+    if (!Succeeded(recorder.Call(endpoints::ZXReport.path, json::ToJson(*request.request)),
+                   "/ZXReport", error)) {
       return false;
     }
   }
