@@ -1,7 +1,11 @@
 #include "api/service_call.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "api/http_runner.h"
 
@@ -65,22 +69,32 @@ void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoin
 
 namespace {
 
+// After an answer at least this large, memory freed is given back to the system.
+constexpr std::size_t kGiveBackAfterBytes = std::size_t{1} << 20;
+
 // The worker's whole job. Nothing escapes from here as an exception.
-TCallOutcome PerformCall(const TConnectionSettings& settings, std::string_view path,
+TCallOutcome PerformCall(const TConnectionSettings& settings, const TServiceEndpoint& endpoint,
                          const Json& request, const TExchange& exchange) {
   try {
-    Json descriptor = BuildRequestDescriptor(settings, path, request);
+    Json descriptor = BuildRequestDescriptor(settings, endpoint.path, request);
     TCustomHTTPResponse response;
     if (exchange)
       exchange(descriptor, response);
     else
       ExecuteHTTPRequest(descriptor, response);
-    return MakeCallOutcome(std::move(response));
+    const bool read_body = ReadingNeedsBody(endpoint, response.status_code);
+    return MakeCallOutcome(std::move(response), read_body);
   } catch (const std::exception& e) {
     return MakeFailedOutcome(e.what());
   } catch (...) {
     return MakeFailedOutcome("unexpected failure in the background call");
   }
+}
+
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -97,11 +111,16 @@ void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, 
 
   auto worker = [gate, host_ptr, endpoint_ptr, settings = std::move(settings),
                  request = std::move(request), reactions, exchange = std::move(exchange)]() {
-    auto outcome = std::make_shared<TCallOutcome>(
-        PerformCall(settings, endpoint_ptr->path, request, exchange));
+    auto outcome =
+        std::make_shared<TCallOutcome>(PerformCall(settings, *endpoint_ptr, request, exchange));
     // The completion runs on the user-interface thread only while the window lives.
     gate->Post([host_ptr, endpoint_ptr, outcome, reactions]() {
       CompleteServiceCall(*host_ptr, *endpoint_ptr, *outcome, reactions);
+      // The answer has served: its memory goes back to the system rather than
+      // staying with the process (freed blocks of a worker's heap otherwise do).
+      const std::size_t size = outcome->response.response_body.size();
+      *outcome = TCallOutcome{};
+      if (size >= kGiveBackAfterBytes) GiveBackFreedMemory();
     });
   };
 
