@@ -307,10 +307,18 @@ TEST_F(Applying, TheSystemLanguageIsFoundButNeverRemovesThePack) {
 TEST_F(Applying, AReplacedPackAppliesTheCurrentLanguageFromIt) {
   lang.ApplyLanguage("KZ");
   TLangPack translator;
-  translator.Languages = {{"KZ", {"Смена=Ауысым"}}};
+  // A translator's pack as a translator leaves it: forms not filled in yet are
+  // empty, and mean no translation, as they do in the export.
+  translator.SourceLines = {"Смена", "Язык:", "Кассы", "ИТОГО"};
+  translator.Languages = {{"KZ", {"Смена=Ауысым", "Язык:=", "Кассы", "ИТОГО=", "ИТОГО=БАРЛЫҒЫ"}}};
   EXPECT_EQ(lang.ReplacePack(translator), TLangHolder::TApplied::Changed);
   EXPECT_EQ(TranslateText("Смена"), "Ауысым");
   EXPECT_EQ(TranslateText("Язык:"), "Язык:");
+  EXPECT_EQ(TranslateText("Кассы"), "Кассы");
+  EXPECT_EQ(TranslateText("ИТОГО"), "ИТОГО");  // the first line of a source holds
+  EXPECT_EQ(PairsOf(CompleteLangPack(translator, {}).Languages[0]),
+            (TLanguagePairs{
+                {"Смена", "Ауысым"}, {"Язык:", "Язык:"}, {"Кассы", "Кассы"}, {"ИТОГО", "ИТОГО"}}));
 }
 
 TEST(InterfaceLanguage, TheCodeIsTheFirstPartInLowerCase) {
