@@ -158,7 +158,7 @@ constexpr std::array<TPackRow, 133> kStoredRows{{
     {"Язык:", "Тіл:"},
 }};
 
-constexpr std::array<TPackRow, 134> kMoreKazakhRows{{
+constexpr std::array<TPackRow, 135> kMoreKazakhRows{{
     {"*** КОПИЯ ДОКУМЕНТА ***", "*** ҚҰЖАТТЫҢ КӨШІРМЕСІ ***"},
     {"*** КОПИЯ ДОКУМЕНТА***", "*** ҚҰЖАТТЫҢ КӨШІРМЕСІ***"},
     {"<оставьте пустым, чтобы не менять>", "<өзгертпеу үшін бос қалдырыңыз>"},
@@ -304,6 +304,7 @@ constexpr std::array<TPackRow, 134> kMoreKazakhRows{{
     {"файл больше %s байт", "файл %s байттан үлкен"},
     {"со всеми текстами пакет занял бы больше %s байт",
      "барлық мәтіндерімен пакет %s байттан асып кетер еді"},
+    {"… (не показано символов: %s)", "… (көрсетілмеген таңбалар: %s)"},
 }};
 
 std::string PairLine(const char* source, const char* translation) {
