@@ -32,9 +32,11 @@ struct TEnvelopeResult {
   bool too_costly = false;
 };
 
-// Reading an answer may take at most this many times its size in memory, and
-// always kReadCostFloor: the service's answers take three to six times theirs,
-// while a text of very many small values (`[{},{},...]`) would take twenty.
+// Reading an answer may take at most this many times its size in memory (as
+// json::EstimateReadBytes puts it), and always kReadCostFloor: the service's
+// answers come to five to seven times theirs, a text of very many small values
+// (`[{},{},...]`) to over twenty. With its text, an answer then costs at most
+// about ten times its size.
 inline constexpr std::size_t kReadCostPerAnswerByte = 8;
 inline constexpr std::size_t kReadCostFloor = std::size_t{16} << 20;
 

@@ -16,6 +16,9 @@
 
 #include "api/service_call.h"
 #include "kkm_list_body.h"
+#include "model/json_mapping.h"
+#include "model/json_read_cost.h"
+#include "model/json_text.h"
 
 namespace {
 
@@ -123,6 +126,48 @@ std::string Repeated(std::string_view first, std::string_view each, std::string_
 
 std::string Envelope(std::string_view data) {
   return std::string(R"({"response_code":0,"response_data":)") + std::string(data) + "}";
+}
+
+TEST(AnswerMemory, TheEstimateOfAReadingIsNeverBelowWhatItTakes) {
+  constexpr std::size_t kSize = 2'000'000;
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty objects", Repeated("[", "{}", "]", kSize)},
+      {"zeros", Repeated("[", "0", "]", kSize)},
+      {"empty texts", Repeated("[", "\"\"", "]", kSize)},
+      {"texts of 20 characters", Repeated("[", "\"abcdefghijklmnopqrst\"", "]", kSize)},
+      {"escaped texts", Repeated("[", R"("\u0416\u0416\u0416\u0416\u0416\u0416\n")", "]", kSize)},
+      {"small objects",
+       Repeated("[", R"({"a":0,"bcdefghijklmnopqrstuvw":[true,null]})", "]", kSize)},
+      {"one object with very many keys",
+       [] {
+         std::string keys = "{";
+         for (int i = 0; keys.size() < kSize; ++i)
+           keys += (i > 0 ? ",\"key number " : "\"key number ") + std::to_string(i) + "\":0";
+         return keys + "}";
+       }()},
+      {"a long text", "\"" + std::string(kSize, 'x') + "\""},
+      {"registers", bench::BuildKKMListBody(1000)},
+      {"registers with nothing filled in",
+       [] {
+         std::string list = "[";
+         const std::string empty = json::write(json::ToJson(TKKMObject{}));
+         for (int i = 0; list.size() < kSize; ++i) list += (i > 0 ? "," : "") + empty;
+         return list + "]";
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t estimate = json::EstimateReadBytes(c.text);
+    const long long before = g_held.load();
+    g_most = before;
+    { const Json value = json::parse(c.text); }
+    const auto most = static_cast<std::size_t>(g_most.load() - before);
+    EXPECT_GE(estimate, most);
+    EXPECT_LE(estimate, 5 * most / 2);  // and not so far above that real answers are refused
+  }
 }
 
 TEST(AnswerMemory, AnAnswerCostsAtMostTenTimesItsSizeWhateverItHolds) {
