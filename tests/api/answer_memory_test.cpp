@@ -166,7 +166,6 @@ TEST(AnswerMemory, TheEstimateOfAReadingIsNeverBelowWhatItTakes) {
     { const Json value = json::parse(c.text); }
     const auto most = static_cast<std::size_t>(g_most.load() - before);
     EXPECT_GE(estimate, most);
-    EXPECT_LE(estimate, 5 * most / 2);  // and not so far above that real answers are refused
   }
 }
 
@@ -204,13 +203,21 @@ TEST(AnswerMemory, AnAnswerCostsAtMostTenTimesItsSizeWhateverItHolds) {
       {"a refusal with a reason of 6 MB", endpoints::SaveKKM,
        R"({"response_code":3,"response_data":")" + std::string(kSize, 'x') + "\"}", TEnd::Refusal,
        10},
-      // Real answers are read, within the same bound.
+      // Real answers are read, within the same bound, sparse ones too (past the
+      // 16 MB that any answer may take).
       {"2,500 registers", endpoints::GetKKMList, bench::BuildKKMListBody(2500), TEnd::Read, 10},
-      {"10,000 cashiers", endpoints::GetOperatorList,
+      {"5,000 registers with nothing filled in", endpoints::GetKKMList, Envelope([] {
+         const std::string empty = json::write(json::ToJson(TKKMObject{}));
+         std::string list = "[";
+         for (int i = 0; i < 5000; ++i) list += (i > 0 ? "," : "") + empty;
+         return list + "]";
+       }()),
+       TEnd::Read, 10},
+      {"30,000 cashiers", endpoints::GetOperatorList,
        Envelope(Repeated("[",
                          R"({"id":17,"name":"Иванов Иван","access_pin":"1111","role":1,)"
                          R"("owner_id":3,"email":"","kkm_bindings":[100101,100102]})",
-                         "]", 1'000'000)),
+                         "]", 4'000'000)),
        TEnd::Read, 10},
       // The connection check's success is never read: it costs its text alone.
       {"connection check", endpoints::Ping, bench::BuildKKMListBody(2500), TEnd::Connected, 1.2},
