@@ -95,10 +95,20 @@ std::string ParameterText(const Json& value) {
 }
 
 // The response content as UTF-8: every malformed sequence becomes U+FFFD and a
-// leading byte-order mark is dropped.
-std::string AsUtf8(std::string_view in) {
-  if (in.substr(0, 3) == "\xEF\xBB\xBF") in.remove_prefix(3);
-  return SanitizeUtf8(in);
+// leading byte-order mark is dropped. Valid content is taken over, not copied.
+std::string AsUtf8(std::string&& in) {
+  const std::size_t start = std::string_view(in).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  for (std::size_t i = start; i < in.size();) {
+    if (static_cast<unsigned char>(in[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const TUtf8Char c = DecodeUtf8(in, i);
+    if (!c.Valid) return SanitizeUtf8(std::string_view(in).substr(start));
+    i += c.Length;
+  }
+  in.erase(0, start);
+  return std::move(in);
 }
 
 struct CurlSlist {
@@ -221,6 +231,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   if (ex->body.size() + n > kMaxResponseBytes) {
     ex->body_too_large = true;
     return 0;  // makes curl stop with a write error
+  }
+  if (ex->body.empty()) {
+    // A body of announced length is kept in one block of its size, not in one
+    // grown by doubling (up to twice as large, and three times while it moves).
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(ex->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0 && static_cast<unsigned long long>(announced) <= kMaxResponseBytes)
+      ex->body.reserve(static_cast<size_t>(announced));
   }
   ex->body.append(data, n);
   return n;
@@ -519,7 +537,7 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
 
   response.status_code = static_cast<int32_t>(status);
   response.status_text = std::move(ex.reason);
-  response.response_body = AsUtf8(ex.body);
+  response.response_body = AsUtf8(std::move(ex.body));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "api/readings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "lang/translate.h"
 #include "model/json_mapping.h"
+#include "model/json_read_cost.h"
 #include "model/json_text.h"
 
 namespace fiscora {
@@ -119,6 +121,14 @@ const char* kCRLF = "\r\n";
 
 TEnvelopeResult ReadEnvelope(std::string_view body) {
   TEnvelopeResult result;
+  const std::size_t cost = json::EstimateReadBytes(body);
+  if (cost > std::max(kReadCostFloor, kReadCostPerAnswerByte * body.size())) {
+    result.too_costly = true;
+    result.error = "reading it would take about " + std::to_string(cost >> 20) +
+                   " MB of memory, more than " + std::to_string(kReadCostPerAnswerByte) +
+                   " times its size of " + std::to_string(body.size()) + " bytes";
+    return result;
+  }
   Json parsed;
   try {
     // The system's own reader: an empty body is "{}", the first of two keys wins,
@@ -132,17 +142,22 @@ TEnvelopeResult ReadEnvelope(std::string_view body) {
     result.error = "expected a JSON object, got " + std::string(parsed.type_name());
     return result;
   }
-  const Json* data = json::FindKey(parsed, "response_data");
+  // The parsed answer is not kept: its "response_data" is taken over, not copied.
+  Json* data = const_cast<Json*>(json::FindKey(parsed, "response_data"));
   result.envelope.code = ReadCode(json::FindKey(parsed, "response_code"));
   result.envelope.data = ValueText(data);
-  if (data != nullptr) result.envelope.data_json = *data;
+  if (data != nullptr) result.envelope.data_json = std::move(*data);
   result.ok = true;
   return result;
 }
 
-TCallOutcome MakeCallOutcome(TCustomHTTPResponse response) {
+bool ReadingNeedsBody(const TServiceEndpoint& endpoint, int32_t status_code) {
+  return !(endpoint.reading == TReading::ConnectionCheck && status_code == 200);
+}
+
+TCallOutcome MakeCallOutcome(TCustomHTTPResponse response, bool read_body) {
   TCallOutcome outcome;
-  outcome.envelope = ReadEnvelope(response.response_body);
+  if (read_body) outcome.envelope = ReadEnvelope(response.response_body);
   outcome.response = std::move(response);
   return outcome;
 }
@@ -158,7 +173,9 @@ std::string FormatText(std::string_view format, const std::vector<std::string>& 
 }
 
 std::string NotJsonMessage(const TCallOutcome& outcome) {
-  return T("Ошибка: ответ сервиса не является JSON") + kCRLF +
+  return (outcome.envelope.too_costly ? T("Ошибка: ответ сервиса слишком велик для чтения")
+                                      : T("Ошибка: ответ сервиса не является JSON")) +
+         kCRLF +
          FormatText("[%d] %s",
                     {std::to_string(outcome.response.status_code), outcome.response.status_text}) +
          kCRLF + outcome.envelope.error;

@@ -4,6 +4,7 @@
 // {"response_code", "response_data"} and the four ways a completion turns an
 // outcome into a success reaction or a message. Plain C++, no Qt.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,9 +30,21 @@ struct TEnvelopeResult {
   bool ok = false;
   TEnvelope envelope;
   std::string error;  // the parser's message when !ok
+  // Not read at all: reading it would have taken more memory than its size allows.
+  bool too_costly = false;
 };
 
+// Reading an answer may take at most this many times its size in memory (as
+// json::EstimateReadBytes puts it), and always kReadCostFloor: the service's
+// answers come to five to seven times theirs, a text of very many small values
+// (`[{},{},...]`) to over twenty. With its text, an answer then costs at most
+// about ten times its size.
+inline constexpr std::size_t kReadCostPerAnswerByte = 8;
+inline constexpr std::size_t kReadCostFloor = std::size_t{16} << 20;
+
 // Parses a response body. Member names are matched ignoring ASCII letter case.
+// A body that would take more memory to read than the limits above is refused
+// before it is read (`too_costly`).
 TEnvelopeResult ReadEnvelope(std::string_view body);
 
 // Everything a completion gets from its worker.
@@ -41,8 +54,14 @@ struct TCallOutcome {
   std::string failure;       // not empty: the call ended before the exchange, and why
 };
 
-// Builds the outcome of an exchange, parsing its body.
-TCallOutcome MakeCallOutcome(TCustomHTTPResponse response);
+// Whether the endpoint's reading looks into the body of an answer with this
+// status: the connection check's 200 is success whatever the body holds, so that
+// body is never parsed.
+bool ReadingNeedsBody(const TServiceEndpoint& endpoint, int32_t status_code);
+
+// Builds the outcome of an exchange, parsing its body unless `read_body` is false
+// (the envelope then stays unread: not ok, no error).
+TCallOutcome MakeCallOutcome(TCustomHTTPResponse response, bool read_body = true);
 // The outcome of a call that could not be performed.
 TCallOutcome MakeFailedOutcome(std::string why);
 

@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <stdexcept>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "api/http_runner.h"
 
@@ -70,9 +74,12 @@ namespace {
 // The order in which calls are started, for the journal.
 std::atomic<uint64_t> g_call_sequence{0};
 
+// After an answer at least this large, memory freed is given back to the system.
+constexpr std::size_t kGiveBackAfterBytes = std::size_t{1} << 20;
+
 // The worker's whole job. Nothing escapes from here as an exception. With a
 // recorder, the call is recorded (performed or not) before the outcome goes back.
-TCallOutcome PerformCall(const TConnectionSettings& settings, std::string_view path,
+TCallOutcome PerformCall(const TConnectionSettings& settings, const TServiceEndpoint& endpoint,
                          const Json& request, const TExchange& exchange, ICallRecorder* recorder,
                          uint64_t sequence) {
   const auto started = std::chrono::system_clock::now();
@@ -81,7 +88,7 @@ TCallOutcome PerformCall(const TConnectionSettings& settings, std::string_view p
   TCustomHTTPResponse response;
   TCallOutcome outcome;
   try {
-    descriptor = BuildRequestDescriptor(settings, path, request);
+    descriptor = BuildRequestDescriptor(settings, endpoint.path, request);
     if (exchange)
       exchange(descriptor, response);
     else
@@ -100,7 +107,7 @@ TCallOutcome PerformCall(const TConnectionSettings& settings, std::string_view p
       const int64_t elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
                                   std::chrono::steady_clock::now() - clock)
                                   .count();
-      TCallRecord record = MakeCallRecord(path, descriptor, response, elapsed);
+      TCallRecord record = MakeCallRecord(endpoint.path, descriptor, response, elapsed);
       record.sequence = sequence;
       record.started = started;
       recorder->Record(std::move(record));
@@ -110,7 +117,8 @@ TCallOutcome PerformCall(const TConnectionSettings& settings, std::string_view p
   }
   if (outcome.failure.empty()) {
     try {
-      outcome = MakeCallOutcome(std::move(response));
+      const bool read_body = ReadingNeedsBody(endpoint, response.status_code);
+      outcome = MakeCallOutcome(std::move(response), read_body);
     } catch (const std::exception& e) {
       outcome = MakeFailedOutcome(e.what());
     } catch (...) {
@@ -118,6 +126,12 @@ TCallOutcome PerformCall(const TConnectionSettings& settings, std::string_view p
     }
   }
   return outcome;
+}
+
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -138,10 +152,15 @@ void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, 
                  request = std::move(request), reactions, exchange = std::move(exchange),
                  recorder = std::move(recorder), sequence]() {
     auto outcome = std::make_shared<TCallOutcome>(
-        PerformCall(settings, endpoint_ptr->path, request, exchange, recorder.get(), sequence));
+        PerformCall(settings, *endpoint_ptr, request, exchange, recorder.get(), sequence));
     // The completion runs on the user-interface thread only while the window lives.
     gate->Post([host_ptr, endpoint_ptr, outcome, reactions]() {
       CompleteServiceCall(*host_ptr, *endpoint_ptr, *outcome, reactions);
+      // The answer has served: its memory goes back to the system rather than
+      // staying with the process (freed blocks of a worker's heap otherwise do).
+      const std::size_t size = outcome->response.response_body.size();
+      *outcome = TCallOutcome{};
+      if (size >= kGiveBackAfterBytes) GiveBackFreedMemory();
     });
   };
 

@@ -1,14 +1,9 @@
 #include "lang/lang_pack.h"
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <system_error>
+
+#include "common/file_io.h"
 
 namespace fiscora {
 
@@ -265,30 +260,63 @@ TLanguagePairs PairsOf(const TPackLanguage& language) {
   return pairs;
 }
 
-TLangPack CompleteLangPack(TLangPack pack, const std::vector<std::string>& collected) {
-  pack.SourceLines.insert(pack.SourceLines.end(), collected.begin(), collected.end());
+namespace {
 
-  // Sources in first-seen order, line breaks turned into spaces, no empty ones.
+// The export's sources: the pack's and the collected texts in first-seen order,
+// line breaks turned into spaces, no empty ones.
+std::vector<std::string> ExportSources(const TLangPack& pack,
+                                       const std::vector<std::string>& collected) {
   std::vector<std::string> sources;
   std::set<std::string, std::less<>> seen;
-  for (const std::string& line : pack.SourceLines) {
-    std::string source(NamePart(line));
-    for (char& c : source)
-      if (c == '\r' || c == '\n') c = ' ';
-    if (source.empty() || !seen.insert(source).second) continue;
-    sources.push_back(std::move(source));
+  for (const auto* lines : {&pack.SourceLines, &collected}) {
+    for (const std::string& line : *lines) {
+      std::string source(NamePart(line));
+      for (char& c : source)
+        if (c == '\r' || c == '\n') c = ' ';
+      if (source.empty() || !seen.insert(source).second) continue;
+      sources.push_back(std::move(source));
+    }
   }
+  return sources;
+}
 
+// The form the export writes for a source: its translation, or itself.
+const std::string& ExportForm(const TLanguagePairs& pairs, const std::string& source) {
+  const auto found = pairs.find(source);
+  return found != pairs.end() && !found->second.empty() ? found->second : source;
+}
+
+}  // namespace
+
+std::size_t CompletedLangPackSize(const TLangPack& pack, const std::vector<std::string>& collected,
+                                  std::size_t stop_after) {
+  const std::vector<std::string> sources = ExportSources(pack, collected);
+  std::size_t source_units = 0;  // the sources once, each with its CR LF
+  for (const std::string& source : sources) source_units += ToUtf16(source).size() + 2;
+  // The source list (every source once per language), the language count.
+  std::size_t size = 4 + 2 * source_units * pack.Languages.size() + 4;
+  for (const TPackLanguage& language : pack.Languages) {
+    if (size > stop_after) return size;
+    size += 4 + 2 * ToUtf16(language.Name).size() + 4;
+    const TLanguagePairs pairs = PairsOf(language);
+    for (const std::string& source : sources) {
+      size += 2 * (ToUtf16(source).size() + 1 + ToUtf16(ExportForm(pairs, source)).size() + 2);
+      if (size > stop_after) return size;
+    }
+  }
+  return size;
+}
+
+TLangPack CompleteLangPack(TLangPack pack, const std::vector<std::string>& collected) {
+  const std::vector<std::string> sources = ExportSources(pack, collected);
   TLangPack completed;
   for (const TPackLanguage& language : pack.Languages) {
     const TLanguagePairs pairs = PairsOf(language);
     TPackLanguage out{language.Name, {}};
     out.PairLines.reserve(sources.size());
     for (const std::string& source : sources) {
-      const auto found = pairs.find(source);
-      const bool has_form = found != pairs.end() && !found->second.empty();
       completed.SourceLines.push_back(source);
-      out.PairLines.push_back(source + "=" + (has_form ? found->second : source));
+      out.PairLines.push_back(source + "=" + ExportForm(pairs, source));
     }
     completed.Languages.push_back(std::move(out));
   }
@@ -311,48 +339,32 @@ TLangPackReading DecodeLangPack(std::string_view bytes) {
 }
 
 TLangPackReading ReadLangPackFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    TLangPackReading reading;
-    reading.Problem = "файл не открывается";
-    reading.Damaged = false;
-    return reading;
+  const TFileReadResult file = ReadRegularFile(path, kMaxLangPackBytes);
+  if (file.ok()) return DecodeLangPack(file.bytes);
+  TLangPackReading reading;
+  reading.Damaged = false;
+  switch (file.error) {
+    case TFileReadError::NotRegular:
+      reading.Problem = TranslateText("это не файл, а папка, устройство или канал");
+      break;
+    case TFileReadError::TooLarge:
+      reading.Problem = FillPlaceholders(TranslateText("файл больше %s байт"),
+                                         {std::to_string(kMaxLangPackBytes)}, TMissingValue::Keep);
+      break;
+    case TFileReadError::ReadFailed:
+      reading.Problem = "файл не читается";
+      break;
+    default:
+      reading.Problem = "файл не открывается";
+      break;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    TLangPackReading reading;
-    reading.Problem = "файл не читается";
-    reading.Damaged = false;
-    return reading;
-  }
-  return DecodeLangPack(bytes);
+  return reading;
 }
 
 std::string ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path temporary =
-      target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(::getpid()));
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return "не удалось создать файл " + temporary.string();
-    file.write(bytes.data(), std::streamsize(bytes.size()));
-    file.flush();
-    if (!file) {
-      file.close();
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return "не удалось записать файл " + temporary.string();
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return "не удалось заменить файл " + path + ": " + error.message();
-  }
-  return {};
+  std::string error;
+  if (WriteFileAtomically(path, bytes, {}, error)) return {};
+  return error;
 }
 
 TLangHolder::TApplied TLangHolder::ApplyLanguage(std::string_view name) {
@@ -381,7 +393,12 @@ TLangHolder::TApplied TLangHolder::ReplacePack(TLangPack pack) {
 }
 
 std::string TLangHolder::SaveLangPack(const std::string& path) {
-  pack_ = CompleteLangPack(std::move(pack_), CollectedTexts());
+  const std::vector<std::string> collected = CollectedTexts();
+  // Nothing is built for an export that could not be read back.
+  if (CompletedLangPackSize(pack_, collected, kMaxLangPackBytes) > kMaxLangPackBytes)
+    return FillPlaceholders(TranslateText("со всеми текстами пакет занял бы больше %s байт"),
+                            {std::to_string(kMaxLangPackBytes)}, TMissingValue::Keep);
+  pack_ = CompleteLangPack(std::move(pack_), collected);
   return ReplaceFileContents(path, EncodeLangPack(pack_));
 }
 

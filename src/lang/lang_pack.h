@@ -39,11 +39,21 @@ const TPackLanguage* FindLanguage(const TLangPack& pack, std::string_view name);
 // first "=" (the whole line when it has none); the first line of a source wins.
 TLanguagePairs PairsOf(const TPackLanguage& language);
 
+// A pack file holds at most this many bytes, and so does the export, so that
+// every export can be read back. The program's own texts take about 40 KB.
+inline constexpr std::size_t kMaxLangPackBytes = std::size_t{16} << 20;
+
 // The pack completed for the translators' export: `collected` is appended to the
 // source list; then every language holds every distinct source text once, in
 // first-seen order, with its translation, or mapped to itself when it has none.
 // CR and LF inside a source become spaces; empty sources are left out.
 TLangPack CompleteLangPack(TLangPack pack, const std::vector<std::string>& collected);
+
+// The size in the storage format of CompleteLangPack(pack, collected), counted
+// without building it; the count stops once it is past `stop_after`, so a pack of
+// very many languages and texts costs no more than that to look at.
+std::size_t CompletedLangPackSize(const TLangPack& pack, const std::vector<std::string>& collected,
+                                  std::size_t stop_after);
 
 // The pack in the storage format.
 std::string EncodeLangPack(const TLangPack& pack);
@@ -62,12 +72,14 @@ struct TLangPackReading {
 // Lines may end with CR LF, LF or CR; the last line may lack its end.
 TLangPackReading DecodeLangPack(std::string_view bytes);
 
-// The reading of the file at `path`, a missing or unreadable file included.
+// The reading of the file at `path`, a missing or unreadable file included. A
+// folder, a device, a FIFO and a file over kMaxLangPackBytes are refused unread.
 TLangPackReading ReadLangPackFile(const std::string& path);
 
 // Writes `bytes` to `path` through a temporary file in the same folder that is
-// then renamed over it, so a failed write leaves any earlier file whole and no
-// half-written file behind. Returns an empty text on success, otherwise why not.
+// then renamed over it, never through a symbolic link, so a failed write leaves
+// any earlier file whole and no half-written file behind. Returns an empty text
+// on success, otherwise why not.
 std::string ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 // The language pack of the main window: the pack with its current language name,
@@ -96,7 +108,8 @@ class TLangHolder {
   TApplied ReplacePack(TLangPack pack);
 
   // Completes the pack with every collected text and writes it to `path`.
-  // The applied pack stays as it is. Returns an empty text on success.
+  // The applied pack stays as it is. Returns an empty text on success. An
+  // export over kMaxLangPackBytes is refused before it is built.
   std::string SaveLangPack(const std::string& path);
 
  private:

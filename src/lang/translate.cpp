@@ -25,8 +25,9 @@ std::string TranslateText(std::string_view text) {
     g_collected.emplace_back(text);
   }
   if (g_applied_pack != nullptr) {
+    // An empty form is no translation: the text shows as it is.
     auto found = g_applied_pack->find(text);
-    if (found != g_applied_pack->end()) return found->second;
+    if (found != g_applied_pack->end() && !found->second.empty()) return found->second;
   }
   return std::string(text);
 }

@@ -13,7 +13,8 @@
 
 namespace fiscora {
 
-// The language-pack form of a text; the text itself when the applied pack has none.
+// The language-pack form of a text; the text itself when the applied pack has none
+// (an empty form is none).
 // Once collecting has started, every distinct non-empty text asked for is kept
 // for the translators' export. Safe to call from any thread.
 std::string TranslateText(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,19 +90,22 @@ std::string LogFilePathLocked(const std::string& name, LogClock::time_point now)
   return (folder / (day + "_" + name + ".log")).string();
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Appends the whole line with one write, or nothing: a write that comes back
+// short (a full disk) is undone, so no entry is ever cut, nor glued to the next.
+// The caller holds the file's lock, so the file ends where this write began.
+bool AppendWhole(int fd, const std::string& line) {
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) return false;
+  ssize_t written;
+  do {
+    written = ::write(fd, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  if (written == static_cast<ssize_t>(line.size())) return true;
+  if (written > 0) {
+    while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
     }
-    p += n;
-    left -= static_cast<size_t>(n);
   }
-  return true;
+  return false;
 }
 
 // Takes the file's exclusive lock, waiting a short while for another writer.
@@ -123,12 +127,12 @@ void Dispatch(const TLogRecord& record) {
   dispatcher->RunOnUiThreadAndWait([&record] { WriteLogRecord(record); });
 }
 
-void Post(std::string file, std::string data, TLogType type) {
+void Post(std::string file, std::string_view data, TLogType type) {
   TLogRecord record;
   record.LogType = type;
   record.LogDate = Now();
   record.FileName = std::move(file);
-  record.Data = std::move(data);
+  record.Data = BoundedLogText(data);
   Dispatch(record);
 }
 
@@ -136,6 +140,16 @@ void Post(std::string file, std::string data, TLogType type) {
 
 void SetLogDispatcher(LogDispatcher* dispatcher) {
   g_dispatcher.store(dispatcher);
+}
+
+std::string BoundedLogText(std::string_view text) {
+  if (text.size() <= kMaxLogEntryBytes) return std::string(text);
+  // Cut between characters: a continuation byte never starts the part left out.
+  std::size_t keep = kMaxLogEntryBytes;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  std::string bounded(text.substr(0, keep));
+  bounded += " [... " + std::to_string(text.size() - keep) + " more bytes not logged]";
+  return bounded;
 }
 
 std::string FormatLogText(const std::string& FormatText, const TLogArgs& Args) {
@@ -167,7 +181,7 @@ bool WriteLogRecord(const TLogRecord& Record) {
   std::lock_guard lock(g_write_mutex);
   int fd = ::open(Record.FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = LockFile(fd) && WriteAll(fd, line);
+  bool ok = LockFile(fd) && AppendWhole(fd, line);
   ::close(fd);  // also releases the lock
   return ok;
 }

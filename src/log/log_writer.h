@@ -9,9 +9,11 @@
 // serialised by a lock. No function here throws; a failed write drops the entry.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/placeholders.h"
@@ -61,6 +63,14 @@ void WriteLog(const std::string& FileName, const std::string& FormatText, const 
 void WriteLog(const std::string& Data, TLogType LogType = ltGeneral);
 void WriteLog(const std::string& FormatText, const TLogArgs& Args, TLogType LogType = ltGeneral);
 
+// An entry keeps at most this many bytes of its text: a message of megabytes is
+// logged as its first 64 KB and a mark saying how much was left out.
+inline constexpr std::size_t kMaxLogEntryBytes = 64 * 1024;
+
+// `text` as an entry keeps it: whole when it fits kMaxLogEntryBytes, otherwise
+// cut between two characters and followed by " [... N more bytes not logged]".
+std::string BoundedLogText(std::string_view text);
+
 // The text of a formatted entry: `FormatText` filled with `Args` by
 // FillPlaceholders, placeholders without a value kept as written; with no `Args`
 // at all the text is left exactly as it is ("%%" included).
@@ -70,8 +80,10 @@ std::string FormatLogText(const std::string& FormatText, const TLogArgs& Args);
 // time stamp in local time.
 std::string FormatLogLine(const TLogRecord& Record);
 
-// Appends `Record`'s line to its file now, in the calling thread. Returns false
-// when the entry was dropped (the WriteLog variants ignore this).
+// Appends `Record`'s line to its file now, in the calling thread, whole or not
+// at all: a write cut short (a full disk) is undone. Returns false when the entry
+// was dropped (the WriteLog variants ignore this). The WriteLog variants bound
+// the text first (BoundedLogText); this writes it as it is.
 bool WriteLogRecord(const TLogRecord& Record);
 
 // The program's data folder: "Ornek" next to the executable when that can be

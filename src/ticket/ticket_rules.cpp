@@ -1,7 +1,6 @@
 #include "ticket/ticket_rules.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <exception>
 
+#include "common/file_io.h"
 #include "lang/translate.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
@@ -192,19 +192,8 @@ std::optional<std::string> ResponseDumpText(std::string_view body) {
 }
 
 bool WriteDumpFile(const std::string& path, std::string_view text, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int write_errno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = std::strerror(written ? errno : write_errno);
-    return false;
-  }
-  return true;
+  // The request holds the cashier's PIN, and the answer is kept the same way.
+  return WriteFileAtomically(path, text, {.owner_only = true}, error);
 }
 
 std::string DumpFailedMessage(std::string_view path, std::string_view error) {

@@ -123,8 +123,10 @@ std::string DumpPath(std::string_view folder, std::string_view name);
 std::string RequestDumpText(const TSimpleTicketRequest& request);
 // The whole answer body re-written indented; nothing when it is not JSON.
 std::optional<std::string> ResponseDumpText(std::string_view body);
-// Replaces the file with the text, byte for byte. False with the reason when it
-// cannot be written.
+// Replaces the file with the text, byte for byte: written to a temporary file
+// beside it and renamed over it (never through a symbolic link), readable and
+// writable by its owner only. A failure (a full disk) leaves the file as it was.
+// False with the reason when it cannot be written.
 bool WriteDumpFile(const std::string& path, std::string_view text, std::string& error);
 // What the user is told when a dump file cannot be written.
 std::string DumpFailedMessage(std::string_view path, std::string_view error);

@@ -1,8 +1,10 @@
 #include "lang/lang_pack.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -305,10 +307,18 @@ TEST_F(Applying, TheSystemLanguageIsFoundButNeverRemovesThePack) {
 TEST_F(Applying, AReplacedPackAppliesTheCurrentLanguageFromIt) {
   lang.ApplyLanguage("KZ");
   TLangPack translator;
-  translator.Languages = {{"KZ", {"Смена=Ауысым"}}};
+  // A translator's pack as a translator leaves it: forms not filled in yet are
+  // empty, and mean no translation, as they do in the export.
+  translator.SourceLines = {"Смена", "Язык:", "Кассы", "ИТОГО"};
+  translator.Languages = {{"KZ", {"Смена=Ауысым", "Язык:=", "Кассы", "ИТОГО=", "ИТОГО=БАРЛЫҒЫ"}}};
   EXPECT_EQ(lang.ReplacePack(translator), TLangHolder::TApplied::Changed);
   EXPECT_EQ(TranslateText("Смена"), "Ауысым");
   EXPECT_EQ(TranslateText("Язык:"), "Язык:");
+  EXPECT_EQ(TranslateText("Кассы"), "Кассы");
+  EXPECT_EQ(TranslateText("ИТОГО"), "ИТОГО");  // the first line of a source holds
+  EXPECT_EQ(PairsOf(CompleteLangPack(translator, {}).Languages[0]),
+            (TLanguagePairs{
+                {"Смена", "Ауысым"}, {"Язык:", "Язык:"}, {"Кассы", "Кассы"}, {"ИТОГО", "ИТОГО"}}));
 }
 
 TEST(InterfaceLanguage, TheCodeIsTheFirstPartInLowerCase) {
@@ -419,6 +429,71 @@ TEST_F(ExportFile, AFileThatCannotBeWrittenIsSaidAndNothingIsLeft) {
 
   EXPECT_EQ(LangPackSaveFailedMessage(path, problem),
             "Не удалось сохранить языковой пакет в файл " + path + ": " + problem);
+}
+
+TEST_F(ExportFile, APackFileIsReadOnlyWhenItIsAFileWithinItsSize) {
+  std::filesystem::create_directory(folder / "a-folder");
+  const std::filesystem::path fifo = folder / "a-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path large = folder / "large.lng";
+  std::ofstream(large) << "x";
+  std::filesystem::resize_file(large, kMaxLangPackBytes + 1);
+  const std::filesystem::path fits = folder / "fits.lng";
+  std::ofstream(fits, std::ios::binary) << HandWrittenPack();
+  const struct {
+    std::string path;
+    const char* problem;  // empty: read
+  } cases[] = {
+      {(folder / "a-folder").string(), "это не файл, а папка, устройство или канал"},
+      {"/dev/zero", "это не файл, а папка, устройство или канал"},
+      {fifo.string(), "это не файл, а папка, устройство или канал"},  // not waited on
+      {large.string(), "файл больше 16777216 байт"},
+      {(folder / "missing.lng").string(), "файл не открывается"},
+      {fits.string(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TLangPackReading reading;
+    ASSERT_NO_THROW(reading = ReadLangPackFile(c.path));
+    EXPECT_EQ(reading.Problem, c.problem);
+    EXPECT_EQ(reading.Pack.has_value(), *c.problem == '\0');
+    if (*c.problem == '\0') continue;
+    EXPECT_FALSE(reading.Damaged);
+    EXPECT_EQ(LangPackRefusedMessage("p.lng", reading),
+              std::string("Языковой пакет p.lng не прочитан: ") + c.problem +
+                  ". Остаётся встроенный пакет.");
+  }
+}
+
+// A small pack that names many languages and many texts: completed, each
+// language holds every text, so the export would be thousands of times its size.
+TLangPack PackOfManyLanguages(int languages, int texts) {
+  TLangPack pack;
+  for (int n = 0; n < texts; ++n) pack.SourceLines.push_back("Текст " + std::to_string(10000 + n));
+  for (int n = 0; n < languages; ++n) pack.Languages.push_back({std::to_string(n), {}});
+  return pack;
+}
+
+TEST_F(ExportFile, TheExportIsCountedBeforeItIsBuiltAndRefusedOverItsSize) {
+  // What is counted is what is written.
+  for (const TLangPack& pack : {BuiltInLangPack(), PackOfManyLanguages(3, 40), TLangPack{}}) {
+    const std::vector<std::string> collected = {"Новый\r\nтекст", "Смена", "𝄞"};
+    const std::size_t size = EncodeLangPack(CompleteLangPack(pack, collected)).size();
+    EXPECT_EQ(CompletedLangPackSize(pack, collected, kMaxLangPackBytes), size);
+    EXPECT_GT(CompletedLangPackSize(pack, collected, size / 2), size / 2);
+  }
+
+  // 40 KB of pack, 30 MB of export.
+  const TLangPack many = PackOfManyLanguages(400, 1000);
+  EXPECT_LT(EncodeLangPack(many).size(), 40'000u);
+  EXPECT_GT(CompletedLangPackSize(many, {}, SIZE_MAX), 30'000'000u);
+  TLangHolder lang(many);
+  const std::filesystem::path path = folder / kLangPackFileName;
+  std::ofstream(path) << "an older export";
+  EXPECT_EQ(lang.SaveLangPack(path.string()),
+            "со всеми текстами пакет занял бы больше 16777216 байт");
+  EXPECT_TRUE(Contents(path) == "an older export") << "the older export was replaced";
+  EXPECT_TRUE(EncodeLangPack(lang.Pack()) == EncodeLangPack(many)) << "completed all the same";
 }
 
 TEST(Messages, ShareFileAndARefusedPack) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/file_size_limit.h"
 #include "support/test_folder.h"
 
 namespace fs = std::filesystem;
@@ -203,6 +204,69 @@ TEST_F(LogWriterTest, UnwritableTargetsDropTheEntryQuietly) {
   EXPECT_EQ(GetLogFilePath("DataBase"),
             "/proc/no_such_place/Ornek/LOGS/2026-01-05/2026-01-05_DataBase.log");
   EXPECT_NO_THROW(WriteLog(GetLogFilePath("DataBase"), "dropped"));
+}
+
+TEST_F(LogWriterTest, AnEntryIsWrittenWholeOrNotAtAll) {
+  const std::string file = FileInBase("full.log");
+  const std::string first = "[2026-01-05 09:03:07.045]: Принтер: первая запись\r\n";
+  WriteLog(file, "Принтер: первая запись");
+  ASSERT_EQ(ReadBytes(file), first);
+  // The disk fills up in the middle of the next entries, at every place in them:
+  // none is cut (nor a character in it), so none is glued to the one after.
+  for (std::size_t room : {1u, 20u, 29u, 30u, 31u, 40u}) {
+    SCOPED_TRACE(room);
+    {
+      test::TScopedFileSizeLimit full(first.size() + room);
+      WriteLog(file, "Ошибка соединения: диск заполнен");
+      TLogRecord record;
+      record.FileName = file;
+      record.Data = "Ошибка соединения: диск заполнен";
+      EXPECT_FALSE(WriteLogRecord(record));
+    }
+    EXPECT_EQ(ReadBytes(file), first);
+  }
+  WriteLog(file, "после");
+  EXPECT_EQ(ReadBytes(file), first + "[2026-01-05 09:03:07.045]: после\r\n");
+}
+
+TEST_F(LogWriterTest, AnEntryKeepsABoundedPartOfAHugeTextAndSaysHowMuchIsLeftOut) {
+  const std::string file = FileInBase("huge.log");
+  const struct {
+    std::string text;
+    std::size_t kept;  // bytes of the text kept
+  } cases[] = {
+      {std::string(kMaxLogEntryBytes, 'x'), kMaxLogEntryBytes},  // fits: whole, no mark
+      {std::string(5 * 1024 * 1024, 'x'), kMaxLogEntryBytes},
+      // Two-byte characters astride the limit: cut before the one it would split.
+      {"я" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 3 * 1024 * 1024; ++i) s += "я";
+             return s;
+           }(),
+       kMaxLogEntryBytes},
+      {"z" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 3 * 1024 * 1024; ++i) s += "я";
+             return s;
+           }(),
+       kMaxLogEntryBytes - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    std::filesystem::remove(file);
+    WriteLog(file, c.text);
+    const std::string line = ReadBytes(file);
+    const std::string head = "[2026-01-05 09:03:07.045]: ";
+    ASSERT_EQ(line.rfind(head + c.text.substr(0, c.kept), 0), 0u);
+    const std::string rest = line.substr(head.size() + c.kept);
+    if (c.kept == c.text.size())
+      EXPECT_EQ(rest, "\r\n");
+    else
+      EXPECT_EQ(rest,
+                " [... " + std::to_string(c.text.size() - c.kept) + " more bytes not logged]\r\n");
+  }
 }
 
 // Stands in for the application's UI thread: runs handed-over tasks one at a

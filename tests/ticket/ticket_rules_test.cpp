@@ -1,6 +1,7 @@
 #include "ticket/ticket_rules.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "lang/translate.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
+#include "support/file_size_limit.h"
 #include "support/scoped_time_zone.h"
 #include "support/test_folder.h"
 #include "ticket/ticket_draft.h"
@@ -478,6 +480,45 @@ TEST_F(Dumps, TheRequestDumpIsIndentedInUtcAndReplacedOnEveryWrite) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(DumpFailedMessage("./FCG_ticket_request.json", "Permission denied"),
             "Не удалось записать файл ./FCG_ticket_request.json\r\nPermission denied");
+}
+
+TEST_F(Dumps, ADumpIsReplacedWholeOrNotAtAllAndNeverThroughALink) {
+  const std::string path = DumpPath(folder.string(), kRequestDumpName);
+  const std::string previous = "{\r\n  \"pin\":\"1111\"\r\n}";
+  const std::string next =
+      "{\r\n  \"pin\":\"2222\",\r\n  \"items\":[" + std::string(16 * 1024, ' ') + "]\r\n}";
+  const auto entries = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder),
+                         std::filesystem::directory_iterator());
+  };
+  std::string error;
+
+  // A full disk: the previous dump stays whole, and nothing else is left.
+  ASSERT_TRUE(WriteDumpFile(path, previous, error)) << error;
+  {
+    test::TScopedFileSizeLimit full(4096);
+    EXPECT_FALSE(WriteDumpFile(path, next, error));
+  }
+  EXPECT_EQ(error, "File too large");
+  EXPECT_EQ(ReadFile(path), previous);
+  EXPECT_EQ(entries(), 1);
+
+  // The dump holds the cashier's PIN: readable by its owner only, whatever the umask.
+  const mode_t umask_before = ::umask(0);
+  ASSERT_TRUE(WriteDumpFile(path, next, error)) << error;
+  ::umask(umask_before);
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // A link planted where the dump goes is replaced, the file it names untouched.
+  const std::filesystem::path elsewhere = folder / "elsewhere.txt";
+  std::ofstream(elsewhere) << "someone else's file";
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(elsewhere, path);
+  ASSERT_TRUE(WriteDumpFile(path, previous, error)) << error;
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ReadFile(path), previous);
+  EXPECT_EQ(ReadFile(elsewhere), "someone else's file");
 }
 
 TEST(ResponseDump, LosesNoCharacter) {

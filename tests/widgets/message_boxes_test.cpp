@@ -1,14 +1,24 @@
 #include "widgets/message_boxes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
+#include "lang/lang_pack.h"
+#include "lang/stored_pack.h"
+#include "lang/translate.h"
+#include "log/log_writer.h"
 #include "widgets/appearance.h"
 
 namespace fiscora {
@@ -158,6 +168,111 @@ TEST(MessageBox, ALongTransportMessageWrapsWithinTheWindow) {
       EXPECT_EQ(shown->accessibleName(), text);
     }
   }
+}
+
+TEST(MessageBox, ShowsABoundedPartOfALongTextAndHowMuchIsLeftOut) {
+  const std::string megabyte(1024 * 1024, 'x');
+  std::string cyrillic;
+  for (int i = 0; i < 5000; ++i) cyrillic += "я";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"short", "Ошибка соединения\r\nкасса занята", "Ошибка соединения\r\nкасса занята"},
+      {"exactly the limit", std::string(kMaxShownMessageChars, 'x'),
+       std::string(kMaxShownMessageChars, 'x')},
+      {"one past the limit", std::string(kMaxShownMessageChars + 1, 'x'),
+       std::string(kMaxShownMessageChars, 'x') + "\r\n… (не показано символов: 1)"},
+      {"a megabyte without spaces", megabyte,
+       std::string(kMaxShownMessageChars, 'x') + "\r\n… (не показано символов: " +
+           std::to_string(megabyte.size() - kMaxShownMessageChars) + ")"},
+      // Characters are counted, not bytes, and none is cut.
+      {"Cyrillic", cyrillic,
+       cyrillic.substr(0, 2 * kMaxShownMessageChars) + "\r\n… (не показано символов: 1000)"},
+      // A line break at the cut is left out whole.
+      {"a line break at the cut", std::string(kMaxShownMessageChars - 1, 'x') + "\r\nyz",
+       std::string(kMaxShownMessageChars - 1, 'x') + "\r\n… (не показано символов: 4)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ShownMessageText(c.text), c.shown);
+  }
+  // The mark follows the chosen language.
+  TLangHolder lang(BuiltInLangPack());
+  lang.ApplyLanguage("KZ");
+  EXPECT_EQ(ShownMessageText("абв", 1), "а\r\n… (көрсетілмеген таңбалар: 2)");
+  RemoveLanguagePairs();
+}
+
+TEST(QtMessageService, ATextOfMegabytesShowsInABoxThatFitsTheWindowScrollsAndClosesWithEnter) {
+  ui::ApplyAppearance(*qApp);
+  QWidget window;
+  window.resize(330, 657);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+  const std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                    ("fiscora_message_log_" + std::to_string(::getpid()));
+  SetDefaultLogFile(log.string());
+  TQtMessageService messages(&window);
+  // A refusal whose reason is 5 MB without a space.
+  const std::string reason(5 * 1024 * 1024, 'R');
+  const std::string text = "Ошибка [403] Forbidden\r\n" + reason;
+  for (const bool by_enter : {true, false}) {
+    SCOPED_TRACE(by_enter ? "Enter" : "OK");
+    int closed = 0;
+    messages.ShowInformation(text, [&] { ++closed; });
+    TMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = OpenBox()) != nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 5000));
+
+    // The beginning of the text and how much is left out.
+    EXPECT_EQ(box->Text().toStdString(), [&] {
+      std::string shown = ShownMessageText(text);
+      return shown.replace(shown.find("\r\n"), 2, "\n").replace(shown.rfind("\r\n"), 2, "\n");
+    }());
+    const std::size_t characters = text.size() - std::string("Ошибка").size() / 2;
+    EXPECT_TRUE(box->Text().endsWith(QString::fromStdString(
+        "(не показано символов: " + std::to_string(characters - kMaxShownMessageChars) + ")")));
+    // Within the window, OK included, and it scrolls to the end of what it shows.
+    EXPECT_LE(box->width(), window.width() - 20);
+    EXPECT_LE(box->height(), window.height() - 20);
+    auto* scroll = box->findChild<QScrollArea*>("MessageScroll");
+    ASSERT_NE(scroll, nullptr);
+    auto* shown = box->findChild<TWrappedText*>("MessageText");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), shown->height() - scroll->viewport()->height());
+    // By keyboard: Tab reaches the text, Page Down scrolls it.
+    EXPECT_EQ(scroll->focusPolicy(), Qt::StrongFocus);
+    scroll->setFocus();
+    QTest::keyClick(scroll, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bar->pageStep());
+    for (int page = 0; page < 100 && bar->value() < bar->maximum(); ++page)
+      QTest::keyClick(scroll, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    auto* ok = box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size())));
+
+    if (by_enter)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    else
+      ok->click();
+    QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 5000);
+  }
+  // The log keeps a bounded copy, saying how much it left out.
+  std::ifstream in(log, std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  UseDailyDefaultLogFile();
+  std::filesystem::remove(log);
+  const std::string entry = "]: Message box: Ошибка [403] Forbidden\r\nRRRR";
+  ASSERT_NE(logged.find(entry), std::string::npos);
+  EXPECT_LT(logged.size(), 2 * (kMaxLogEntryBytes + 200));
+  const std::string left_out =
+      std::to_string(std::string("Message box: ").size() + text.size() - kMaxLogEntryBytes);
+  EXPECT_NE(logged.find("R [... " + left_out + " more bytes not logged]\r\n"), std::string::npos);
 }
 
 }  // namespace

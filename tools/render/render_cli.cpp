@@ -10,8 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
+#include "common/file_io.h"
 #include "model/fiscora_types.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
@@ -296,13 +296,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
 
-  std::ifstream in(options.Input, std::ios::binary);
-  if (!in) {
-    err << "fiscora-render: cannot read " << options.Input << "\n";
+  // A folder, a device or a FIFO is refused unread, as is an input too large
+  // to be a saved answer.
+  const TFileReadResult input = ReadRegularFile(options.Input, kMaxInputBytes);
+  if (!input.ok()) {
+    err << "fiscora-render: cannot read " << options.Input << ": "
+        << OneLine(FileReadErrorText(input, kMaxInputBytes)) << "\n";
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
 
   // Rendering needs a GUI application object but never a display.
   const QtMessageHandler previous = qInstallMessageHandler(QuietQtMessages);
@@ -318,7 +319,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   int status = 0;
   QImage image;
   const std::string format = OutputFormat(options.Output);
-  if (!RenderAnswer(options.Mode, text.str(), options.Width, image, error)) {
+  if (!RenderAnswer(options.Mode, input.bytes, options.Width, image, error)) {
     err << "fiscora-render: " << options.Input << ": " << error << "\n";
     status = 1;
   } else if (options.Output.empty()) {

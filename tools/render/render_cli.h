@@ -16,6 +16,7 @@
 
 #include <QImage>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,6 +25,10 @@
 #include "viewer/printer_list.h"
 
 namespace fiscora::render_cli {
+
+// The largest input read: a saved answer, indented, of a receipt of 1,000
+// positions takes about 3 MB.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{16} << 20;
 
 // What to draw, read from the command line.
 struct TOptions {

@@ -1,6 +1,7 @@
 #include "render_cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -217,6 +219,9 @@ TEST(RenderCli, ProgramRunsHeadlessAndFailsCleanly) {
   std::ofstream(in) << R"({"response_code": 0, "response_data": )" << kTicketData << "}";
   std::ofstream(report) << Report(0);
   std::ofstream(bad) << "{\"response_data\": {\"fiscal_id\": 1, \"body\": {\"itemsList\": []}}}";
+  const std::string large = path("large.json");
+  std::ofstream(large) << Report(0);
+  std::filesystem::resize_file(large, 16 * 1024 * 1024 + 1);
 
   const std::string env =
       "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR ";
@@ -258,10 +263,18 @@ TEST(RenderCli, ProgramRunsHeadlessAndFailsCleanly) {
       {"ticket " + report + " -o " + never, "is a report, not a ticket", 1},
       {"report " + in + " -o " + never, "is a ticket, not a report", 1},
       {"ticket " + path("missing.json") + " -o " + never, "cannot read", 1},
+      // A folder, a device and an input too large to be an answer are not read.
+      {"ticket " + dir.path().toStdString() + " -o " + never, "not a regular file", 1},
+      {"ticket /dev/zero -o " + never, "not a regular file", 1},
+      {"report " + large + " -o " + never, "larger than 16777216 bytes", 1},
       {"ticket " + in + " -o " + path("never.gif"), "image format", 2},
   };
   for (const auto& f : failures) {
-    EXPECT_NE(run(f.args), 0) << f.args;
+    // Exit status 1, 2 for an argument error (which adds the usage line); not
+    // ended by a signal.
+    const int status = run(f.args);
+    EXPECT_TRUE(WIFEXITED(status)) << f.args;
+    EXPECT_EQ(WEXITSTATUS(status), f.lines == 2 ? 2 : 1) << f.args;
     const std::string text = ReadAll(errFile);
     EXPECT_NE(text.find(f.mentions), std::string::npos) << text;
     EXPECT_EQ(text.rfind("fiscora-render: ", 0), 0u) << text;
