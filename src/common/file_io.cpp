@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace fiscora {
@@ -49,10 +53,24 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-mode_t CreationMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+// Creates a new file beside `path` under a name no other file has, with the
+// given mode (less the umask, as the system applies it): O_EXCL never opens an
+// existing file and never follows a link planted under the temporary name.
+// Returns the descriptor, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& path, mode_t mode, std::string& temp_path) {
+  static std::atomic<uint32_t> counter{0};
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", random(),
+                  static_cast<unsigned>(counter.fetch_add(1) & 0xffffu));
+    temp_path = path + suffix;
+    const int fd =
+        ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -120,10 +138,10 @@ std::string FileReadErrorText(const TFileReadResult& result, size_t max_bytes) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          const TFileWriteOptions& options, std::string& error) {
-  std::string temp_path = path + ".XXXXXX";
-  // mkstemp creates the file with O_EXCL and mode 0600: it never opens an
-  // existing file or follows a link planted under the temporary name.
-  TFd fd(::mkstemp(temp_path.data()));
+  // An owner-only file is created owner-only, so its bytes are never readable
+  // by others, not even for a moment; another file gets 0666 less the umask.
+  std::string temp_path;
+  TFd fd(CreateTemporaryBeside(path, options.owner_only ? 0600 : 0666, temp_path));
   if (fd.get() < 0) {
     error = SystemReason(errno);
     return false;
@@ -133,8 +151,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
     ::unlink(temp_path.c_str());
     return false;
   };
-  const mode_t mode = options.owner_only ? static_cast<mode_t>(0600) : CreationMode();
-  if (::fchmod(fd.get(), mode) != 0) return fail(errno);
+  // The umask may leave an owner-only file more closed than 0600 (0400, say);
+  // it must still be writable and readable by its owner.
+  if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) return fail(errno);
   if (!WriteAll(fd.get(), bytes)) return fail(errno);
   if (::fsync(fd.get()) != 0) return fail(errno);
   if (!fd.Close()) return fail(errno);

@@ -260,7 +260,7 @@ TEST(AnswerMemory, AnAnswerCostsAtMostTenTimesItsSizeWhateverItHolds) {
         break;
       case TEnd::Refusal:
         EXPECT_FALSE(succeeded);
-        EXPECT_EQ(shown.rfind("Response code: 3\r\nResponse text: xxx", 0), 0u) << shown;
+        EXPECT_EQ(shown.rfind("Код ответа: 3\r\nТекст ответа: xxx", 0), 0u) << shown;
         break;
       case TEnd::Connected:
         EXPECT_TRUE(succeeded && !data_read);
