@@ -63,6 +63,12 @@ class SimFixture {
 
 ServerOptions TestOptions();
 
+// One POST over a new connection made from `source` (a loopback address such as
+// 127.0.0.7), so that a test can call as several client addresses. Status 0
+// when no answer comes within 20 s.
+Reply PostFrom(int port, const std::string& source, const std::string& path,
+               const std::string& body);
+
 // A child process running the real fiscora-sim program with its output on a pipe.
 class SimProcess {
  public:

@@ -262,8 +262,10 @@ void JournalChange::Rollback() {
 
 // ---- Access ----
 
-void CheckAdmin(const Call& c, const Json& body) {
-  if (BodyPin(body) != c.cfg.admin_pin) Refuse(rc_invalid_access_code, 403);
+void CheckAdmin(Call& c, const Json& body) {
+  const bool right = BodyPin(body) == c.cfg.admin_pin;
+  c.pin = right ? PinCheck::kRight : PinCheck::kWrong;
+  if (!right) Refuse(rc_invalid_access_code, 403);
 }
 
 Register& RegisterByOfdId(State& st, uint32_t ofd_id) {
@@ -280,13 +282,14 @@ const OfdInfo* FindOfd(const State& st, const std::string& uid) {
   return nullptr;
 }
 
-const OperatorInfo& CheckOperator(const State& st, const std::string& pin, const Register& reg) {
+const OperatorInfo& CheckOperator(Call& c, const std::string& pin, const Register& reg) {
   const OperatorInfo* op = nullptr;
   if (!pin.empty()) {
-    for (const auto& o : st.operators) {
+    for (const auto& o : c.st.operators) {
       if (o.access_pin == pin) op = &o;
     }
   }
+  c.pin = op ? PinCheck::kRight : PinCheck::kWrong;
   if (!op) Refuse(rc_invalid_access_code, 403);
   if (!op->kkm_bindings.empty() &&
       std::find(op->kkm_bindings.begin(), op->kkm_bindings.end(), static_cast<uint32_t>(reg.id)) ==

@@ -69,6 +69,7 @@ struct Call {
   State& st;
   JournalChange& journal;
   const ServiceConfig& cfg;
+  PinCheck& pin;  // what the call's PIN check found
   LocalTime now;
   double now_days = 0;
   bool changed = false;
@@ -110,11 +111,12 @@ T ReadBody(const Json& body) {
 }
 
 std::string BodyPin(const Json& body);
-void CheckAdmin(const Call& c, const Json& body);
+// The body's PIN is the administrator PIN.
+void CheckAdmin(Call& c, const Json& body);
 Register& RegisterByOfdId(State& st, uint32_t ofd_id);
 const OfdInfo* FindOfd(const State& st, const std::string& uid);
 // The operator whose PIN is given, allowed to work on `reg`.
-const OperatorInfo& CheckOperator(const State& st, const std::string& pin, const Register& reg);
+const OperatorInfo& CheckOperator(Call& c, const std::string& pin, const Register& reg);
 // The register is registered and not blocked.
 void CheckWorking(const Register& r);
 // Opens the shift when it is closed; a shift lasts at most 24 hours, after that

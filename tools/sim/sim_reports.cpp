@@ -167,7 +167,7 @@ proto::report::TZXReport BuildReport(const Register& r, const RegisterJournal& j
 std::string ZXReport(Call& c, const Json& body) {
   const auto req = ReadBody<TSimpleReportRequest>(body);
   Register& r = RegisterByOfdId(c.st, req.kkm_ofd_id);
-  const OperatorInfo& op = CheckOperator(c.st, req.pin, r);
+  const OperatorInfo& op = CheckOperator(c, req.pin, r);
   CheckWorking(r);
   const int type = static_cast<int>(req.report_type);
   if (type < kReportZ || type > kReportOperators) Refuse(rc_invalid_report_type);
@@ -225,7 +225,7 @@ std::string ZXReport(Call& c, const Json& body) {
 std::string MoneyPlacement(Call& c, const Json& body) {
   const auto req = ReadBody<TSimpleMoneyPlacementRequest>(body);
   Register& r = RegisterByOfdId(c.st, req.kkm_ofd_id);
-  const OperatorInfo& op = CheckOperator(c.st, req.pin, r);
+  const OperatorInfo& op = CheckOperator(c, req.pin, r);
   CheckWorking(r);
   const int operation = static_cast<int>(req.operation);
   if (operation != kDeposit && operation != kWithdrawal) {

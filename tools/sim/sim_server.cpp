@@ -14,19 +14,23 @@
 #include <semaphore>
 #include <thread>
 
+#include "model/fiscora_types.h"
 #include "model/json_text.h"
 #include "sim_cert.h"
 #include "sim_connection.h"
+#include "sim_pin_throttle.h"
 
 namespace fiscora::sim {
 
 std::string UsageText() {
   return "Usage: fiscora-sim [--host 127.0.0.1] [--port 8080] [--https-port 8443]\n"
          "                   [--admin-pin 1234] [--data FILE] [--latency-ms N]\n"
-         "                   [--allow-non-loopback]\n"
+         "                   [--wrong-pin-delay-ms 1000] [--allow-non-loopback]\n"
          "  --port 0 picks a free port; --https-port 0 disables HTTPS.\n"
          "  --data FILE keeps the service's state in FILE across restarts.\n"
-         "  --latency-ms N delays every answer by N milliseconds.\n";
+         "  --latency-ms N delays every answer by N milliseconds.\n"
+         "  --wrong-pin-delay-ms N: after 5 wrong PINs from one address, each further\n"
+         "    call from it waits N milliseconds (0: never).\n";
 }
 
 namespace {
@@ -76,15 +80,21 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& error, b
         error = "--host must not be empty";
         return false;
       }
-    } else if (arg == "--port" || arg == "--https-port" || arg == "--latency-ms") {
+    } else if (arg == "--port" || arg == "--https-port" || arg == "--latency-ms" ||
+               arg == "--wrong-pin-delay-ms") {
       if (!take(v)) return false;
       int n = 0;
-      const int max = arg == "--latency-ms" ? 600000 : 65535;
+      const int max = arg == "--latency-ms"           ? 600000
+                      : arg == "--wrong-pin-delay-ms" ? 60000
+                                                      : 65535;
       if (!ParseInt(v, 0, max, n)) {
         error = arg + ": not a number from 0 to " + std::to_string(max) + ": " + v;
         return false;
       }
-      (arg == "--port" ? o.port : arg == "--https-port" ? o.https_port : o.latency_ms) = n;
+      (arg == "--port"         ? o.port
+       : arg == "--https-port" ? o.https_port
+       : arg == "--latency-ms" ? o.latency_ms
+                               : o.wrong_pin_delay_ms) = n;
     } else if (arg == "--admin-pin") {
       if (!take(o.admin_pin)) return false;
       if (o.admin_pin.empty()) {
@@ -180,7 +190,8 @@ class HttpsServer : public httplib::SSLServer {
 }  // namespace
 
 struct SimServer::Impl {
-  explicit Impl(const ServerOptions& o) {
+  explicit Impl(const ServerOptions& o)
+      : throttle(std::chrono::milliseconds(o.wrong_pin_delay_ms)) {
     limits.silence = std::chrono::seconds(kReadDeadlineSeconds);
     limits.request = std::chrono::milliseconds(o.request_deadline_ms);
     limits.idle = std::chrono::seconds(kReadDeadlineSeconds);
@@ -189,6 +200,7 @@ struct SimServer::Impl {
   }
 
   ConnectionLimits limits;
+  PinThrottle throttle;
   std::counting_semaphore<kCallsAtOnce> calls{kCallsAtOnce};  // calls answered at once
   SelfSignedCert cert;                                        // outlives the servers that use it
   std::unique_ptr<HttpServer> http;
@@ -231,10 +243,25 @@ bool SimServer::Start(std::string& error) {
     auto answer = [this, latency](const httplib::Request& req, const std::string& body,
                                   httplib::Response& res) {
       if (latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+      // Wrong PINs from this address slow its calls down.
+      const auto wait = impl_->throttle.Admit(req.remote_addr, std::chrono::steady_clock::now());
+      if (!wait) {
+        res.status = 429;
+        res.set_content(ErrorEnvelope(rc_invalid_access_code,
+                                      "invalid_access_code: too many wrong PINs from this "
+                                      "address; the PIN was not checked, try again later"),
+                        "application/json; charset=utf-8");
+        return;
+      }
+      if (wait->count() > 0) {
+        std::this_thread::sleep_for(*wait);
+        impl_->throttle.EndWait();
+      }
       impl_->calls.acquire();
       const SimAnswer a =
           service_->Handle(req.method, req.path, req.get_header_value("Authorization"), body);
       impl_->calls.release();
+      impl_->throttle.Record(req.remote_addr, a.pin, std::chrono::steady_clock::now());
       res.status = a.status;
       res.set_content(a.body, "application/json; charset=utf-8");
       if (body.size() >= kLargeRequestBytes) ReleaseFreedMemory();

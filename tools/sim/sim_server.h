@@ -25,6 +25,9 @@ inline constexpr int kRequestDeadlineSeconds = 10;
 inline constexpr int kWriteDeadlineSeconds = 5;
 inline constexpr int kRequestsPerConnection = 5;
 inline constexpr size_t kMaxRequestBytes = 4 * 1024 * 1024;
+// After 5 wrong PINs in a row from one address, each further call from it waits
+// this long before its PIN is checked.
+inline constexpr int kWrongPinDelayMs = 1000;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
@@ -33,6 +36,7 @@ struct ServerOptions {
   std::string admin_pin = "1234";
   std::string data_file;
   int latency_ms = 0;
+  int wrong_pin_delay_ms = kWrongPinDelayMs;
   int request_deadline_ms = kRequestDeadlineSeconds * 1000;
   bool allow_non_loopback = false;
   Clock clock;  // empty: the system clock

@@ -119,16 +119,18 @@ SimAnswer SimService::Handle(const std::string& method, const std::string& path,
   }
 
   const Route& route = handler->second;
-  std::string data;
+  PinCheck pin = PinCheck::kNotChecked;
+  SimAnswer answer;
   try {
+    std::string data;
     if (route.writes) {
       std::unique_lock lock(mutex_);
       // The call changes a copy of the registers and operators and the journals
-      // in place; a refused change, or one that cannot be saved, is taken back
+      // in place; a refused change, or one that cannot be kept, is taken back
       // and never reaches the kept state.
       State next = state_;
       JournalChange journal(journals_);
-      Call call{next, journal, config_, ToLocal(config_.clock())};
+      Call call{next, journal, config_, pin, ToLocal(config_.clock())};
       call.now_days = ToDays(call.now);
       try {
         data = route.handler(call, request);
@@ -141,25 +143,27 @@ SimAnswer SimService::Handle(const std::string& method, const std::string& path,
         if (!config_.data_file.empty() &&
             !SaveStateFile(config_.data_file, next, journals_, error)) {
           journal.Rollback();
-          return Failed(Refusal{rc_db_error, 500, error});
+          throw Refusal{rc_db_error, 500, error};
         }
         state_ = std::move(next);
       }
     } else {
       std::shared_lock lock(mutex_);
       JournalChange journal(journals_);  // read only: nothing is added
-      Call call{state_, journal, config_, ToLocal(config_.clock())};
+      Call call{state_, journal, config_, pin, ToLocal(config_.clock())};
       call.now_days = ToDays(call.now);
       data = route.handler(call, request);
     }
+    answer = SimAnswer{200, Envelope(rc_ok, data)};
   } catch (const Refusal& r) {
-    return Failed(r);
+    answer = Failed(r);
   } catch (const json::ConversionError& e) {
-    return Failed(Refusal{rc_invalid_fields, 400, e.what()});
+    answer = Failed(Refusal{rc_invalid_fields, 400, e.what()});
   } catch (const std::exception& e) {
-    return Failed(Refusal{rc_method_execution_exception, 500, e.what()});
+    answer = Failed(Refusal{rc_method_execution_exception, 500, e.what()});
   }
-  return SimAnswer{200, Envelope(rc_ok, data)};
+  answer.pin = pin;
+  return answer;
 }
 
 }  // namespace fiscora::sim

@@ -20,9 +20,17 @@ namespace fiscora::sim {
 inline constexpr int kMaxTicketPositions = 1000;  // lines of a ticket, of any type
 inline constexpr int kMaxListEntries = 32;        // taxes, payments or extra attributes of one list
 
+// What a call found of the PIN it carried.
+enum class PinCheck {
+  kNotChecked,  // refused before, or a call the PIN was not looked at for
+  kRight,
+  kWrong,
+};
+
 struct SimAnswer {
   int status = 200;
   std::string body;  // the envelope as JSON text
+  PinCheck pin = PinCheck::kNotChecked;
 };
 
 struct ServiceConfig {

@@ -415,7 +415,7 @@ TicketEntry JournalEntry(const proto::ticket::TTicketRequest& doc, int operation
 std::string TradeOperation(Call& c, const Json& body) {
   const auto req = ReadBody<TSimpleTicketRequest>(body);
   Register& r = RegisterByOfdId(c.st, req.kkm_ofd_id);
-  const OperatorInfo& op = CheckOperator(c.st, req.pin, r);
+  const OperatorInfo& op = CheckOperator(c, req.pin, r);
   CheckWorking(r);
   CheckTicketRequest(req, r);
   const int operation = static_cast<int>(req.operation);
@@ -444,7 +444,7 @@ std::string TradeOperation(Call& c, const Json& body) {
 std::string GetDocument(Call& c, const Json& body) {
   const auto req = ReadBody<TSimpleReprintRequest>(body);
   Register& r = RegisterByOfdId(c.st, req.kkm_ofd_id);
-  CheckOperator(c.st, req.pin, r);
+  CheckOperator(c, req.pin, r);
   const TicketEntry* found = nullptr;
   for (const auto& t : c.journal.Of(r.id).tickets) {
     if (static_cast<int32_t>(t.shift) == req.fr_shift_number &&
