@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "model/json_mapping.h"
@@ -63,6 +65,36 @@ ServerOptions TestOptions() {
   // Tests try wrong PINs on purpose; those of the slow-down set it themselves.
   o.wrong_pin_delay_ms = 0;
   return o;
+}
+
+TempDataFile::TempDataFile(const std::string& name)
+    : path((std::filesystem::temp_directory_path() /
+            ("fiscora-sim-" + std::to_string(getpid()) + "-" + name))
+               .string()) {
+  Remove();
+}
+
+TempDataFile::~TempDataFile() {
+  Remove();
+}
+
+void TempDataFile::Remove() const {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+  std::filesystem::remove_all(path + ".tmp", ignored);
+}
+
+ServerOptions WithDataFile(const std::string& path) {
+  ServerOptions o = TestOptions();
+  o.data_file = path;
+  return o;
+}
+
+void WriteEarlierDataFile(const std::string& path, const State& state,
+                          const std::vector<std::string>& document_lines) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "{\"format\":2,\"state\":" << json::ToText(state) << "}\n";
+  for (const auto& line : document_lines) out << line << "\n";
 }
 
 Reply PostFrom(int port, const std::string& source, const std::string& path,
@@ -217,6 +249,48 @@ int SimProcess::Wait(std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return -1;
+}
+
+TSimpleItem Goods(const std::string& name, double quantity, double price,
+                  const std::string& section, proto::ticket::TItemTypeEnum type) {
+  TSimpleItem item;
+  item.type = type;
+  item.commodity.name = name;
+  item.commodity.quantity = quantity;
+  item.commodity.price = price;
+  item.commodity.sum = quantity * price;
+  item.commodity.section_code = section;
+  return item;
+}
+
+TSimpleItem Discount(double sum, proto::ticket::TItemTypeEnum type) {
+  TSimpleItem item;
+  item.type = type;
+  item.discount.name = "Скидка";
+  item.discount.sum = sum;
+  return item;
+}
+
+TSimpleItem Markup(double sum) {
+  TSimpleItem item;
+  item.type = proto::ticket::TItemTypeEnum::ITEM_TYPE_MARKUP;
+  item.markup.name = "Наценка";
+  item.markup.sum = sum;
+  return item;
+}
+
+TSimpleTicketRequest Ticket(
+    const std::string& pin, proto::common::TOperationTypeEnum operation,
+    std::vector<TSimpleItem> items,
+    std::vector<std::pair<proto::common::TPaymentTypeEnum, double>> payments) {
+  TSimpleTicketRequest t;
+  t.kkm_ofd_id = 100101;
+  t.pin = pin;
+  t.is_printable = true;
+  t.operation = operation;
+  t.items = std::move(items);
+  for (const auto& [type, sum] : payments) t.payments.push_back(TSimplePayment{type, sum});
+  return t;
 }
 
 double MoneyOf(const Json& money) {

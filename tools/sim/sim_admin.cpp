@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "model/fiscora_types.h"
@@ -125,14 +126,17 @@ std::string SaveKKM(Call& c, const Json& body) {
     const OfdInfo* ofd = FindOfd(c.st, in.ofd_uid);
     if (!ofd) Refuse(rc_invalid_ofd_uid);
     int32_t next_id = 1;
-    uint32_t next_ofd_id = 100101;
+    uint64_t next_ofd_id = 100101;
     for (const auto& r : regs) {
       next_id = std::max(next_id, r.id + 1);
-      next_ofd_id = std::max(next_ofd_id, r.ofd_id + 1);
+      next_ofd_id = std::max<uint64_t>(next_ofd_id, r.ofd_id + 1ULL);
+    }
+    if (in.ofd_id == 0 && next_ofd_id > std::numeric_limits<uint32_t>::max()) {
+      Refuse(rc_kkm_save_error, 400, "no ofd_id is left above the highest one: give one");
     }
     updated.id = next_id;
     updated.ofd_uid = ofd->uid;
-    updated.ofd_id = in.ofd_id != 0 ? in.ofd_id : next_ofd_id;
+    updated.ofd_id = in.ofd_id != 0 ? in.ofd_id : static_cast<uint32_t>(next_ofd_id);
     updated.ads = {{0, 1, "Проверяйте чеки на сайте ОФД"}};
     if (!in.get_vendor_id().empty()) {
       for (const auto& r : regs) {
@@ -238,9 +242,12 @@ std::string SaveOperator(Call& c, const Json& body) {
   if (target) {
     *target = stored;
   } else {
-    int32_t next = 1;
-    for (const auto& o : ops) next = std::max(next, o.id + 1);
-    stored.id = next;
+    int64_t next = 1;
+    for (const auto& o : ops) next = std::max<int64_t>(next, o.id + int64_t{1});
+    if (next > std::numeric_limits<int32_t>::max()) {
+      Refuse(rc_operator_save_error, 400, "no operator ids are left");
+    }
+    stored.id = static_cast<int32_t>(next);
     ops.push_back(stored);
   }
   c.changed = true;

@@ -77,6 +77,16 @@ uint64_t Fnv1a(std::string_view text, uint64_t h) {
   return h;
 }
 
+Tiyn AddAmount(Tiyn sum, Tiyn amount, int code, const std::string& what) {
+  Tiyn result = 0;
+  // A sum an earlier version left beyond the limit may still come back towards it.
+  if (__builtin_add_overflow(sum, amount, &result) || (result > kMaxAmount && amount > 0) ||
+      (result < -kMaxAmount && amount < 0)) {
+    Refuse(code, 400, what + " would pass the largest amount, " + FormatAmount(kMaxAmount));
+  }
+  return result;
+}
+
 bool CashComesIn(int operation) {
   return operation == kSell || operation == kBuyReturn;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,18 @@ proto::common::TDateTime DocTime(double days);
 // "1234.50", "-0.05"
 std::string FormatAmount(Tiyn t);
 uint64_t Fnv1a(std::string_view text, uint64_t h = 1469598103934665603ULL);
+
+// `sum` plus `amount`. A result that `amount` takes beyond kMaxAmount either
+// way is refused with `code`, naming `what` would pass it.
+Tiyn AddAmount(Tiyn sum, Tiyn amount, int code, const std::string& what);
+
+// One more on a count or number of a register; at its largest it is refused
+// with operation_failed and `why`.
+template <class T>
+void CountOneMore(T& counter, const std::string& why) {
+  if (counter >= std::numeric_limits<T>::max()) Refuse(rc_operation_failed, 400, why);
+  counter += 1;
+}
 
 // Sales and purchase returns bring cash in; purchases and sale returns pay it out.
 bool CashComesIn(int operation);

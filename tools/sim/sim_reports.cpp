@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <map>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "model/json_text.h"
 #include "model/proto/report.h"
 #include "sim_handlers.h"
+#include "sim_shift_tally.h"
 
 namespace fiscora::sim {
 
@@ -42,95 +43,50 @@ std::vector<proto::report::TNonNullableSum> SumRows(const std::array<Tiyn, 4>& s
   return rows;
 }
 
-proto::report::TZXReport BuildReport(const Register& r, const RegisterJournal& journal, int type,
+proto::report::TZXReport BuildReport(const Register& r, const ShiftTally& tally, int type,
                                      double now_days) {
-  const auto shift = static_cast<uint32_t>(r.fr_shift_number);
-  std::vector<const TicketEntry*> tickets;
-  for (const auto& t : journal.tickets) {
-    if (t.shift == shift) tickets.push_back(&t);
-  }
-
   proto::report::TZXReport rep;
   rep.date_time = DocTime(now_days);
-  rep.shift_number = shift;
+  rep.shift_number = static_cast<uint32_t>(r.fr_shift_number);
   rep.cash_sum = Money(r.cash_sum);
   rep.revenue.sum = Money(r.revenue);
   rep.revenue.is_negative = r.revenue < 0;
   rep.open_shift_time = DocTime(r.shift_open_date);
 
-  // Sections: by section code, or by operator for the operators report.
-  std::map<std::string, std::map<int, std::pair<uint32_t, Tiyn>>> groups;
-  for (const TicketEntry* t : tickets) {
-    if (type == kReportOperators) {
-      auto& g = groups[t->operator_name][t->operation];
-      g.first += 1;
-      g.second += t->total;
-    } else {
-      for (const auto& [section, sum] : t->sections) {
-        auto& g = groups[section][t->operation];
-        g.first += 1;
-        g.second += sum;
-      }
-    }
-  }
-  for (const auto& [name, ops] : groups) {
+  // Sections: by section code, or by cashier for the cashiers report.
+  for (const auto& [name, ops] : type == kReportOperators ? tally.cashiers : tally.sections) {
     proto::report::TSection s;
     s.section_code = name;
-    for (const auto& [op, v] : ops) s.operationsList.push_back(OperationRow(op, v.first, v.second));
+    for (const auto& [op, v] : ops) s.operationsList.push_back(OperationRow(op, v.count, v.sum));
     rep.sectionsList.push_back(std::move(s));
   }
 
-  std::map<uint32_t, std::map<int, std::pair<Tiyn, Tiyn>>> tax_groups;
   for (int op = kBuy; op <= kSellReturn; ++op) {
-    uint32_t count = 0, discount_count = 0, markup_count = 0;
-    Tiyn goods = 0, discount = 0, markup = 0, total = 0, change = 0;
-    std::array<Tiyn, 5> pay{};
-    std::array<uint32_t, 5> pay_count{};
-    for (const TicketEntry* t : tickets) {
-      if (t->operation != op) continue;
-      ++count;
-      goods += t->goods;
-      total += t->total;
-      change += t->change;
-      if (t->discount != 0) ++discount_count;
-      if (t->markup != 0) ++markup_count;
-      discount += t->discount;
-      markup += t->markup;
-      for (int p = kCash; p <= kMobile; ++p) {
-        if (t->payments[p] == 0) continue;
-        pay[p] += t->payments[p];
-        ++pay_count[p];
-      }
-      for (const auto& x : t->taxes) {
-        auto& g = tax_groups[x.percent][op];
-        g.first += x.turnover;
-        g.second += x.sum;
-      }
-    }
-    rep.operationsList.push_back(OperationRow(op, count, goods));
-    rep.discountsList.push_back(OperationRow(op, discount_count, discount));
-    rep.markupsList.push_back(OperationRow(op, markup_count, markup));
-    rep.total_resultList.push_back(OperationRow(op, count, total));
+    const OperationTally& o = tally.operations[op];
+    rep.operationsList.push_back(OperationRow(op, o.count, o.goods));
+    rep.discountsList.push_back(OperationRow(op, o.discount_count, o.discount));
+    rep.markupsList.push_back(OperationRow(op, o.markup_count, o.markup));
+    rep.total_resultList.push_back(OperationRow(op, o.count, o.total));
 
     proto::report::TTicketOperation to;
     to.operation = static_cast<TOperationTypeEnum>(op);
     to.tickets_total_count = r.tickets_total[op];
-    to.tickets_count = count;
-    to.tickets_sum = Money(total);
-    to.discount_sum = Money(discount);
-    to.markup_sum = Money(markup);
-    to.change_sum = Money(change);
+    to.tickets_count = o.count;
+    to.tickets_sum = Money(o.total);
+    to.discount_sum = Money(o.discount);
+    to.markup_sum = Money(o.markup);
+    to.change_sum = Money(o.change);
     for (int p = kCash; p <= kMobile; ++p) {
-      if (pay_count[p] == 0) continue;
+      if (o.payments[p].count == 0) continue;
       proto::report::TPayment rp;
       rp.payment = static_cast<TPaymentTypeEnum>(p);
-      rp.sum = Money(pay[p]);
-      rp.count = pay_count[p];
+      rp.sum = Money(o.payments[p].sum);
+      rp.count = o.payments[p].count;
       to.paymentsList.push_back(rp);
     }
     rep.ticket_operationsList.push_back(std::move(to));
   }
-  for (const auto& [percent, ops] : tax_groups) {
+  for (const auto& [percent, ops] : tally.taxes) {
     proto::report::TTax tax;
     tax.percent = percent;
     for (const auto& [op, v] : ops) {
@@ -150,16 +106,33 @@ proto::report::TZXReport BuildReport(const Register& r, const RegisterJournal& j
     proto::report::TMoneyPlacement mp;
     mp.operation = static_cast<proto::report::TMoneyPlacementEnum>(op);
     mp.operations_total_count = r.placements_total[op];
-    Tiyn sum = 0;
-    for (const auto& p : journal.placements) {
-      if (p.shift != shift || p.operation != op) continue;
-      ++mp.operations_count;
-      sum += p.sum;
-    }
-    mp.operations_sum = Money(sum);
+    mp.operations_count = tally.placements[op].count;
+    mp.operations_sum = Money(tally.placements[op].sum);
     rep.money_placementsList.push_back(mp);
   }
   return rep;
+}
+
+// Keeps a cash movement in the journal, counted in the register. Refused when
+// the register's counters or the shift's sums of movements would pass their
+// largest value.
+void KeepPlacement(Call& c, Register& r, int operation, Tiyn sum, int32_t operator_id) {
+  CountOneMore(r.printed_document_number, "the register has used up its document numbers");
+  CountOneMore(r.placements_total[operation],
+               "the register's count of cash movements is at its largest");
+  const PlacementEntry entry{static_cast<uint32_t>(r.fr_shift_number),
+                             r.printed_document_number,
+                             operation,
+                             sum,
+                             c.now_days,
+                             operator_id};
+  if (!FitsItsShift(c.journal.Of(r.id), entry)) {
+    Refuse(rc_operation_failed, 400,
+           "the shift's cash movements would add up past the largest amount, " +
+               FormatAmount(kMaxAmount));
+  }
+  c.journal.AddPlacement(r.id, entry);
+  c.changed = true;
 }
 
 }  // namespace
@@ -175,16 +148,23 @@ std::string ZXReport(Call& c, const Json& body) {
 
   const bool closing = type == kReportZ;
   if (closing && r.auto_withdraw_money && r.cash_sum > 0) {
-    r.printed_document_number += 1;
-    r.placements_total[kWithdrawal] += 1;
-    c.journal.AddPlacement(
-        r.id, PlacementEntry{static_cast<uint32_t>(r.fr_shift_number), r.printed_document_number,
-                             kWithdrawal, r.cash_sum, c.now_days, op.id});
+    // The withdrawal is a document of the register, not numbered in the shift.
+    KeepPlacement(c, r, kWithdrawal, r.cash_sum, op.id);
     r.cash_sum = 0;
-    c.changed = true;
+  }
+  if (closing) {
+    // The shift closes only when the register can number this report and the
+    // next shift.
+    if (r.fr_shift_number >= std::numeric_limits<int32_t>::max()) {
+      Refuse(rc_operation_failed, 400, "the register has used up its shift numbers");
+    }
+    if (r.printed_document_number >= std::numeric_limits<uint64_t>::max()) {
+      Refuse(rc_operation_failed, 400, "the register has used up its document numbers");
+    }
   }
   const RegisterJournal& journal = c.journal.Of(r.id);
-  auto rep = BuildReport(r, journal, type, c.now_days);
+  const ShiftTally tally = TallyShift(journal, static_cast<uint32_t>(r.fr_shift_number));
+  auto rep = BuildReport(r, tally, type, c.now_days);
   if (closing) rep.close_shift_time = DocTime(c.now_days);
   rep.checksum.clear();
   char checksum[20];
@@ -196,14 +176,7 @@ std::string ZXReport(Call& c, const Json& body) {
   FillCommon(resp, r, closing ? 2 : 3, op.name);
   resp.report_type = static_cast<uint8_t>(type);
   resp.total_payments.assign(5, 0.0);
-  for (const auto& t : journal.tickets) {
-    if (t.shift != static_cast<uint32_t>(r.fr_shift_number)) continue;
-    const Tiyn sign = CashComesIn(t.operation) ? 1 : -1;
-    for (int p = kCash; p <= kMobile; ++p) {
-      const Tiyn amount = p == kCash ? t.taken - t.change : t.payments[p];
-      resp.total_payments[p] += ToTenge(sign * amount);
-    }
-  }
+  for (int p = kCash; p <= kMobile; ++p) resp.total_payments[p] = ToTenge(tally.flows[p]);
   if (closing) {
     r.printed_document_number += 1;
     r.shift_open = false;
@@ -237,14 +210,11 @@ std::string MoneyPlacement(Call& c, const Json& body) {
   if (operation == kWithdrawal && sum > r.cash_sum) Refuse(rc_not_enough_cash);
   OpenShiftIfClosed(c, r);
 
-  r.cash_sum += operation == kDeposit ? sum : -sum;
-  r.shift_document_number += 1;
-  r.printed_document_number += 1;
-  r.placements_total[operation] += 1;
-  c.journal.AddPlacement(
-      r.id, PlacementEntry{static_cast<uint32_t>(r.fr_shift_number), r.printed_document_number,
-                           operation, sum, c.now_days, op.id});
-  c.changed = true;
+  r.cash_sum = AddAmount(r.cash_sum, operation == kDeposit ? sum : -sum, rc_operation_failed,
+                         "the register's cash");
+  CountOneMore(r.shift_document_number,
+               "the shift has used up its document numbers: close it with a Z report");
+  KeepPlacement(c, r, operation, sum, op.id);
 
   proto::report::TMoneyPlacementRequest doc;
   doc.datetime = DocTime(c.now_days);

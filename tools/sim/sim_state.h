@@ -18,6 +18,12 @@ namespace fiscora::sim {
 
 using Tiyn = int64_t;
 
+// The largest amount the service takes or adds up: 10,000,000,000,000.00 tenge.
+// Every amount of a request, every sum within a ticket, every sum a report of a
+// shift shows and every money counter of a register stays within it, so no sum
+// can overflow and every amount sent as a number is exact to the tiyn.
+inline constexpr Tiyn kMaxAmount = 1'000'000'000'000'000;
+
 // Operation types, in the order of the fiscal documents.
 enum OperationType { kBuy = 0, kBuyReturn = 1, kSell = 2, kSellReturn = 3 };
 enum PaymentType { kCash = 0, kCard = 1, kCredit = 2, kTare = 3, kMobile = 4 };

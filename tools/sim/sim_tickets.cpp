@@ -16,6 +16,7 @@
 #include "model/json_text.h"
 #include "model/proto/ticket.h"
 #include "sim_handlers.h"
+#include "sim_shift_tally.h"
 
 namespace fiscora::sim {
 
@@ -120,6 +121,11 @@ uint32_t Thousandths(const TSimpleCommodity& in) {
 
 // ---- Closing a ticket, step by step ----
 
+// A sum within the ticket; one beyond the largest amount is refused.
+Tiyn TicketSum(Tiyn sum, Tiyn amount, const std::string& what) {
+  return AddAmount(sum, amount, rc_invalid_fields, "on this ticket, " + what);
+}
+
 // The checks that need no sums: the operation, the size of the ticket and the
 // customer.
 void CheckTicketRequest(const TSimpleTicketRequest& req, const Register& r) {
@@ -186,11 +192,13 @@ proto::ticket::TItem TallyCommodity(const TSimpleItem& item, TicketTally& t, uin
   for (const auto& tax : in.taxes) common.taxesList.push_back(TaxDoc(tax, sum));
   common.auxiliaryList = Pairs(in.auxiliary);
   const Tiyn sign = item.type == TItemTypeEnum::ITEM_TYPE_COMMODITY ? 1 : -1;
-  t.goods += sign * sum;
-  t.sections[section] += sign * sum;
+  t.goods = TicketSum(t.goods, sign * sum, "the goods");
+  Tiyn& section_sum = t.sections[section];
+  section_sum = TicketSum(section_sum, sign * sum, "the goods of section " + section);
   for (const auto& tax : common.taxesList) {
-    t.line_taxes[tax.percent].first += sign * sum;
-    t.line_taxes[tax.percent].second += sign * TaxSum(tax);
+    auto& [turnover, tax_sum] = t.line_taxes[tax.percent];
+    turnover = TicketSum(turnover, sign * sum, "the turnover of a tax");
+    tax_sum = TicketSum(tax_sum, sign * TaxSum(tax), "the sum of a tax");
   }
   if (sign > 0) {
     auto& cm = line.commodity;
@@ -223,13 +231,13 @@ proto::ticket::TItem TallyModifier(const TSimpleItem& item, TicketTally& t) {
     if (sum < 0) Refuse(rc_markup_sum_is_negative);
     const bool storno = item.type == TItemTypeEnum::ITEM_TYPE_STORNO_MARKUP;
     (storno ? line.storno_markup : line.markup) = ModifierDoc(item.markup, sum);
-    t.line_markups += storno ? -sum : sum;
+    t.line_markups = TicketSum(t.line_markups, storno ? -sum : sum, "the markups");
   } else {
     const Tiyn sum = ToTiyn(item.discount.sum);
     if (sum < 0) Refuse(rc_discount_sum_is_negative);
     const bool storno = item.type == TItemTypeEnum::ITEM_TYPE_STORNO_DISCOUNT;
     (storno ? line.storno_discount : line.discount) = ModifierDoc(item.discount, sum);
-    t.line_discounts += storno ? -sum : sum;
+    t.line_discounts = TicketSum(t.line_discounts, storno ? -sum : sum, "the discounts");
   }
   return line;
 }
@@ -265,15 +273,17 @@ TicketTally TallyTicket(const TSimpleTicketRequest& req) {
   if (t.ticket_discount > 0 && t.ticket_markup > 0) {
     Refuse(rc_discount_and_markup_are_mutually_exclusive);
   }
-  t.discounts = t.line_discounts + t.ticket_discount;
-  t.markups = t.line_markups + t.ticket_markup;
-  if (t.discounts > t.goods + t.markups) Refuse(rc_discount_sum_is_greater_than_total);
-  t.total = t.goods + t.markups - t.discounts;
+  t.discounts = TicketSum(t.line_discounts, t.ticket_discount, "the discounts");
+  t.markups = TicketSum(t.line_markups, t.ticket_markup, "the markups");
+  const Tiyn gross = TicketSum(t.goods, t.markups, "the goods and markups");
+  if (t.discounts > gross) Refuse(rc_discount_sum_is_greater_than_total);
+  t.total = gross - t.discounts;
 
   for (const auto& tax : req.taxes) {
     auto d = TaxDoc(tax, t.total);
-    t.ticket_taxes[d.percent].first += t.total;
-    t.ticket_taxes[d.percent].second += TaxSum(d);
+    auto& [turnover, tax_sum] = t.ticket_taxes[d.percent];
+    turnover = TicketSum(turnover, t.total, "the turnover of a tax");
+    tax_sum = TicketSum(tax_sum, TaxSum(d), "the sum of a tax");
     t.taxes.push_back(std::move(d));
   }
   return t;
@@ -295,31 +305,45 @@ Settlement SettleTicket(const TSimpleTicketRequest& req, int operation, Tiyn tot
     if (type < kCash || type > kMobile) Refuse(rc_invalid_fields, 400, "unknown payment type");
     const Tiyn sum = ToTiyn(p.sum);
     if (sum < 0) Refuse(rc_paid_sum_is_negative);
-    s.paid[type] += sum;
+    s.paid[type] = TicketSum(s.paid[type], sum, "the payments");
   }
   Tiyn non_cash = 0;
-  for (int t = kCard; t <= kMobile; ++t) non_cash += s.paid[t];
+  for (int t = kCard; t <= kMobile; ++t) non_cash = TicketSum(non_cash, s.paid[t], "the payments");
   if (non_cash > total) Refuse(rc_card_sum_is_greater_than_total);
   s.cash = s.paid[kCash];
-  if (s.cash + non_cash < total) Refuse(rc_paid_sum_is_less_than_total);
-  s.change = s.cash + non_cash - total;
+  const Tiyn paid = TicketSum(s.cash, non_cash, "the payments");
+  if (paid < total) Refuse(rc_paid_sum_is_less_than_total);
+  s.change = paid - total;
   s.drawer = s.cash - s.change;
   if (!CashComesIn(operation) && s.drawer > r.cash_sum) Refuse(rc_not_enough_cash);
   return s;
 }
 
 // Counts the ticket in the open shift of the register; answers its number in
-// the shift.
+// the shift. Refused when a count, a number or a sum of the register would pass
+// its largest value.
 uint32_t RegisterTicket(Register& r, int operation, Tiyn total, Tiyn drawer) {
   const auto doc_number = static_cast<uint32_t>(r.shift_document_number);
-  r.shift_document_number += 1;
-  r.printed_document_number += 1;
-  r.tickets_total[operation] += 1;
-  r.non_nullable[operation] += total;
+  CountOneMore(r.shift_document_number,
+               "the shift has used up its document numbers: close it with a Z report");
+  CountOneMore(r.printed_document_number, "the register has used up its document numbers");
+  CountOneMore(r.tickets_total[operation], "the register's count of tickets is at its largest");
+  r.non_nullable[operation] = AddAmount(r.non_nullable[operation], total, rc_operation_failed,
+                                        "the register's non-resettable sum");
   const Tiyn sign = CashComesIn(operation) ? 1 : -1;
-  r.revenue += sign * total;
-  r.cash_sum += sign * drawer;
+  r.revenue = AddAmount(r.revenue, sign * total, rc_operation_failed, "the shift's revenue");
+  r.cash_sum = AddAmount(r.cash_sum, sign * drawer, rc_operation_failed, "the register's cash");
   return doc_number;
+}
+
+// Refused when the sums of the shift's reports would pass the largest amount
+// with the ticket.
+void CheckShiftSums(const Call& c, const Register& r, const TicketEntry& entry) {
+  if (!FitsItsShift(c.journal.Of(r.id), entry)) {
+    Refuse(rc_operation_failed, 400,
+           "the sums of the shift's report would pass the largest amount, " +
+               FormatAmount(kMaxAmount) + ": close the shift with a Z report");
+  }
 }
 
 // The address at which the buyer checks the ticket with the fiscal data operator.
@@ -429,6 +453,7 @@ std::string TradeOperation(Call& c, const Json& body) {
   const std::string printed_ticket = CheckAddress(c.st, r, sign, tally.total, c.now);
   const auto doc = TicketDocument(c, req, r, op, tally, paid, doc_number, sign, printed_ticket);
   TicketEntry entry = JournalEntry(doc, operation, op, c.now_days, tally, paid, !req.taxes.empty());
+  CheckShiftSums(c, r, entry);
 
   TExtendedTicketResponse resp;
   FillCommon(resp, r, 1, op.name);

@@ -23,48 +23,6 @@ using proto::common::TOperationTypeEnum;
 using proto::common::TPaymentTypeEnum;
 using proto::ticket::TItemTypeEnum;
 
-TSimpleItem Goods(const std::string& name, double quantity, double price,
-                  const std::string& section,
-                  TItemTypeEnum type = TItemTypeEnum::ITEM_TYPE_COMMODITY) {
-  TSimpleItem item;
-  item.type = type;
-  item.commodity.name = name;
-  item.commodity.quantity = quantity;
-  item.commodity.price = price;
-  item.commodity.sum = quantity * price;
-  item.commodity.section_code = section;
-  return item;
-}
-
-TSimpleItem Discount(double sum, TItemTypeEnum type = TItemTypeEnum::ITEM_TYPE_DISCOUNT) {
-  TSimpleItem item;
-  item.type = type;
-  item.discount.name = "Скидка";
-  item.discount.sum = sum;
-  return item;
-}
-
-TSimpleItem Markup(double sum) {
-  TSimpleItem item;
-  item.type = TItemTypeEnum::ITEM_TYPE_MARKUP;
-  item.markup.name = "Наценка";
-  item.markup.sum = sum;
-  return item;
-}
-
-TSimpleTicketRequest Ticket(const std::string& pin, TOperationTypeEnum operation,
-                            std::vector<TSimpleItem> items,
-                            std::vector<std::pair<TPaymentTypeEnum, double>> payments) {
-  TSimpleTicketRequest t;
-  t.kkm_ofd_id = 100101;
-  t.pin = pin;
-  t.is_printable = true;
-  t.operation = operation;
-  t.items = std::move(items);
-  for (const auto& [type, sum] : payments) t.payments.push_back(TSimplePayment{type, sum});
-  return t;
-}
-
 class SimTicket : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(sim.started()) << sim.error(); }
@@ -599,37 +557,6 @@ TEST_F(SimTicket, AutomaticWithdrawalEmptiesTheDrawerAtTheZReport) {
   EXPECT_DOUBLE_EQ(MoneyOf(withdrawals.at("operations_sum")), 300.0);
   EXPECT_DOUBLE_EQ(MoneyOf(z.data().at("body").at("cash_sum")), 0.0);
   EXPECT_DOUBLE_EQ(Register().get_cash_sum(), 0.0);
-}
-
-// A data file path in the temporary folder. The file and its temporary sibling
-// are removed before and after the test, whatever its outcome.
-class TempDataFile {
- public:
-  explicit TempDataFile(const char* name)
-      : path((std::filesystem::temp_directory_path() /
-              (std::string("fiscora-sim-") + std::to_string(getpid()) + "-" + name))
-                 .string()) {
-    Remove();
-  }
-  ~TempDataFile() { Remove(); }
-  TempDataFile(const TempDataFile&) = delete;
-  TempDataFile& operator=(const TempDataFile&) = delete;
-
-  const std::string path;
-
- private:
-  void Remove() const {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    std::filesystem::remove_all(path + ".tmp", ignored);
-  }
-};
-
-// Options of a service that keeps its state in `path`.
-ServerOptions WithDataFile(const std::string& path) {
-  ServerOptions o = TestOptions();
-  o.data_file = path;
-  return o;
 }
 
 TEST(SimPersistence, StateSurvivesARestartWithTheDataFile) {
