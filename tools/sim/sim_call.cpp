@@ -216,18 +216,20 @@ const RegisterJournal& JournalChange::Of(int32_t register_id) const {
 }
 
 void JournalChange::AddTicket(int32_t register_id, TicketEntry entry) {
-  journals_[register_id].tickets.push_back(std::move(entry));
-  undo_.push_back({Undo::kTicket, register_id, {}});
+  auto& tickets = journals_[register_id].tickets;
+  tickets.push_back(std::move(entry));
+  undo_.push_back({Undo::kTicket, register_id, tickets.size() - 1, {}});
 }
 
 void JournalChange::AddPlacement(int32_t register_id, PlacementEntry entry) {
-  journals_[register_id].placements.push_back(std::move(entry));
-  undo_.push_back({Undo::kPlacement, register_id, {}});
+  auto& placements = journals_[register_id].placements;
+  placements.push_back(std::move(entry));
+  undo_.push_back({Undo::kPlacement, register_id, placements.size() - 1, {}});
 }
 
 void JournalChange::DropShiftsBefore(int32_t register_id, uint32_t shift) {
   auto& j = journals_[register_id];
-  Undo u{Undo::kShifts, register_id, {}};
+  Undo u{Undo::kShifts, register_id, 0, {}};
   const auto t = std::find_if(j.tickets.begin(), j.tickets.end(),
                               [&](const TicketEntry& e) { return e.shift >= shift; });
   u.dropped.tickets.assign(std::make_move_iterator(j.tickets.begin()), std::make_move_iterator(t));
@@ -242,8 +244,26 @@ void JournalChange::DropShiftsBefore(int32_t register_id, uint32_t shift) {
 void JournalChange::DropRegister(int32_t register_id) {
   const auto it = journals_.find(register_id);
   if (it == journals_.end()) return;
-  undo_.push_back({Undo::kRegister, register_id, std::move(it->second)});
+  undo_.push_back({Undo::kRegister, register_id, 0, std::move(it->second)});
   journals_.erase(it);
+}
+
+std::vector<AddedDocument> JournalChange::added() const {
+  std::vector<AddedDocument> out;
+  for (const Undo& u : undo_) {
+    if (u.kind == Undo::kTicket || u.kind == Undo::kPlacement) {
+      out.push_back(AddedDocument{u.register_id, u.kind == Undo::kTicket, u.index});
+    }
+  }
+  return out;
+}
+
+bool JournalChange::dropped() const {
+  return std::any_of(undo_.begin(), undo_.end(), [](const Undo& u) {
+    return u.kind == Undo::kRegister ||
+           (u.kind == Undo::kShifts &&
+            (!u.dropped.tickets.empty() || !u.dropped.placements.empty()));
+  });
 }
 
 void JournalChange::Rollback() {

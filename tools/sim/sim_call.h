@@ -17,6 +17,7 @@
 #include "model/json_types.h"
 #include "model/proto/common.h"
 #include "sim_clock.h"
+#include "sim_data_file.h"
 #include "sim_service.h"
 #include "sim_state.h"
 
@@ -52,6 +53,10 @@ class JournalChange {
   void DropRegister(int32_t register_id);
 
   bool changed() const { return !undo_.empty(); }
+  // The documents added, in the order they were added.
+  std::vector<AddedDocument> added() const;
+  // Whether documents were dropped.
+  bool dropped() const;
 
   // Takes every change back, newest first.
   void Rollback();
@@ -60,6 +65,7 @@ class JournalChange {
   struct Undo {
     enum Kind { kTicket, kPlacement, kShifts, kRegister } kind;
     int32_t register_id;
+    size_t index;             // where kTicket and kPlacement put the document
     RegisterJournal dropped;  // what kShifts and kRegister took away
   };
   Journals& journals_;

@@ -67,27 +67,33 @@ const std::map<std::string, Route>& Paths() {
 
 }  // namespace
 
-SimService::SimService(ServiceConfig config, State state, Journals journals)
-    : config_(std::move(config)), state_(std::move(state)), journals_(std::move(journals)) {
+SimService::SimService(ServiceConfig config, std::unique_ptr<DataFile> file, State state,
+                       Journals journals)
+    : config_(std::move(config)),
+      file_(std::move(file)),
+      state_(std::move(state)),
+      journals_(std::move(journals)) {
   if (!config_.clock) config_.clock = [] { return std::chrono::system_clock::now(); };
 }
 
 std::unique_ptr<SimService> SimService::Open(ServiceConfig config, std::string& error) {
   State state;
   Journals journals;
+  std::unique_ptr<DataFile> file;
   if (!config.data_file.empty()) {
-    RemoveLeftoverTemporaryFile(config.data_file);
+    file = std::make_unique<DataFile>(config.data_file);
+    file->RemoveLeftoverTemporaryFile();
     bool missing = false;
-    if (!LoadStateFile(config.data_file, state, journals, missing, error)) {
+    if (!file->Load(state, journals, missing, error)) {
       if (!missing) return nullptr;
       state = MakeDemoState(config.admin_pin);
-      if (!SaveStateFile(config.data_file, state, journals, error)) return nullptr;
+      if (!file->Rewrite(state, journals, error)) return nullptr;
     }
   } else {
     state = MakeDemoState(config.admin_pin);
   }
   return std::unique_ptr<SimService>(
-      new SimService(std::move(config), std::move(state), std::move(journals)));
+      new SimService(std::move(config), std::move(file), std::move(state), std::move(journals)));
 }
 
 State SimService::Snapshot() const {
@@ -140,8 +146,7 @@ SimAnswer SimService::Handle(const std::string& method, const std::string& path,
       }
       if (call.changed || journal.changed()) {
         std::string error;
-        if (!config_.data_file.empty() &&
-            !SaveStateFile(config_.data_file, next, journals_, error)) {
+        if (file_ && !file_->Keep(next, journals_, journal.added(), journal.dropped(), error)) {
           journal.Rollback();
           throw Refusal{rc_db_error, 500, error};
         }

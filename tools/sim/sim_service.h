@@ -11,6 +11,7 @@
 
 #include "model/json_types.h"
 #include "sim_clock.h"
+#include "sim_data_file.h"
 #include "sim_state.h"
 
 namespace fiscora::sim {
@@ -55,9 +56,10 @@ class SimService {
   static const char* kAuthorization;  // the only accepted Authorization header
 
  private:
-  SimService(ServiceConfig config, State state, Journals journals);
+  SimService(ServiceConfig config, std::unique_ptr<DataFile> file, State state, Journals journals);
 
   ServiceConfig config_;
+  std::unique_ptr<DataFile> file_;  // null: the state lives in memory only
   mutable std::shared_mutex mutex_;
   State state_;
   Journals journals_;

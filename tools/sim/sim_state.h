@@ -222,16 +222,4 @@ struct State {
 // The state a new user finds on first start.
 State MakeDemoState(const std::string& admin_pin);
 
-// The data file: the state on its first line, then one line per document of the
-// registers in the state. Loads `path` into `state` and `journals`; false with
-// `error` set when it cannot be read or is damaged. A missing file is reported
-// through `missing`.
-bool LoadStateFile(const std::string& path, State& state, Journals& journals, bool& missing,
-                   std::string& error);
-// Writes a temporary file next to `path` and renames it over `path`.
-bool SaveStateFile(const std::string& path, const State& state, const Journals& journals,
-                   std::string& error);
-// The temporary file a save cut short leaves next to `path`, if any, is removed.
-void RemoveLeftoverTemporaryFile(const std::string& path);
-
 }  // namespace fiscora::sim
