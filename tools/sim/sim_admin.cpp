@@ -125,16 +125,18 @@ std::string SaveKKM(Call& c, const Json& body) {
   if (!target) {
     const OfdInfo* ofd = FindOfd(c.st, in.ofd_uid);
     if (!ofd) Refuse(rc_invalid_ofd_uid);
-    int32_t next_id = 1;
-    uint64_t next_ofd_id = 100101;
-    for (const auto& r : regs) {
-      next_id = std::max(next_id, r.id + 1);
-      next_ofd_id = std::max<uint64_t>(next_ofd_id, r.ofd_id + 1ULL);
+    // A new register gets an id no register has had, so that an operator bound
+    // to a deleted register is not bound to the new one.
+    if (c.st.last_register_id >= std::numeric_limits<int32_t>::max()) {
+      Refuse(rc_kkm_save_error, 400, "no register ids are left");
     }
+    uint64_t next_ofd_id = 100101;
+    for (const auto& r : regs) next_ofd_id = std::max<uint64_t>(next_ofd_id, r.ofd_id + 1ULL);
     if (in.ofd_id == 0 && next_ofd_id > std::numeric_limits<uint32_t>::max()) {
       Refuse(rc_kkm_save_error, 400, "no ofd_id is left above the highest one: give one");
     }
-    updated.id = next_id;
+    c.st.last_register_id += 1;
+    updated.id = c.st.last_register_id;
     updated.ofd_uid = ofd->uid;
     updated.ofd_id = in.ofd_id != 0 ? in.ofd_id : static_cast<uint32_t>(next_ofd_id);
     updated.ads = {{0, 1, "Проверяйте чеки на сайте ОФД"}};

@@ -245,6 +245,7 @@ bool DataFile::Load(State& state, Journals& journals, bool& missing, std::string
     return std::none_of(loaded.registers.begin(), loaded.registers.end(),
                         [&](const Register& r) { return r.id == j.first; });
   });
+  RememberRegisterIds(loaded);
   state = std::move(loaded);
   journals = std::move(loaded_journals);
   // An earlier form, a change cut short or a link in place of the file: the next

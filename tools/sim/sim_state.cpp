@@ -1,5 +1,7 @@
 #include "sim_state.h"
 
+#include <algorithm>
+
 namespace fiscora::sim {
 
 namespace {
@@ -89,7 +91,21 @@ State MakeDemoState(const std::string& admin_pin) {
   r3.vendor_id = "KTC00112233440000";
 
   s.registers = {r1, r2, r3};
+  s.last_register_id = 3;
   return s;
+}
+
+void RememberRegisterIds(State& state) {
+  for (const Register& r : state.registers) {
+    state.last_register_id = std::max(state.last_register_id, r.id);
+  }
+  for (const OperatorInfo& o : state.operators) {
+    for (uint32_t id : o.kkm_bindings) {
+      if (id <= static_cast<uint32_t>(INT32_MAX)) {
+        state.last_register_id = std::max(state.last_register_id, static_cast<int32_t>(id));
+      }
+    }
+  }
 }
 
 }  // namespace fiscora::sim

@@ -215,9 +215,18 @@ struct State {
   std::vector<OperatorInfo> operators;
   std::vector<Register> registers;
   int64_t last_vendor_serial = 0;  // last issued millisecond count, kept unique
+  // The highest register id ever given: a deleted register's id is never given
+  // again, so an operator bound to it is not bound to another register.
+  int32_t last_register_id = 0;
   FISCORA_JSON_MEMBERS(State, FJ_FIELD(ofds), FJ_FIELD(printers), FJ_FIELD(operators),
-                       FJ_FIELD(registers), FJ_FIELD(last_vendor_serial))
+                       FJ_FIELD(registers), FJ_FIELD(last_vendor_serial),
+                       FJ_FIELD(last_register_id))
 };
+
+// Counts the ids a state may have given before it kept `last_register_id` (a
+// data file of an earlier version): its registers' and the ids its operators are
+// bound to, so that a deleted register's id is not given again.
+void RememberRegisterIds(State& state);
 
 // The state a new user finds on first start.
 State MakeDemoState(const std::string& admin_pin);
