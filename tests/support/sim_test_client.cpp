@@ -1,13 +1,18 @@
 #include "support/sim_test_client.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "model/json_mapping.h"
@@ -57,7 +62,83 @@ ServerOptions TestOptions() {
   o.host = "127.0.0.1";
   o.port = 0;
   o.https_port = 0;
+  // Tests try wrong PINs on purpose; those of the slow-down set it themselves.
+  o.wrong_pin_delay_ms = 0;
   return o;
+}
+
+TempDataFile::TempDataFile(const std::string& name)
+    : path((std::filesystem::temp_directory_path() /
+            ("fiscora-sim-" + std::to_string(getpid()) + "-" + name))
+               .string()) {
+  Remove();
+}
+
+TempDataFile::~TempDataFile() {
+  Remove();
+}
+
+void TempDataFile::Remove() const {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+  std::filesystem::remove_all(path + ".tmp", ignored);
+}
+
+ServerOptions WithDataFile(const std::string& path) {
+  ServerOptions o = TestOptions();
+  o.data_file = path;
+  return o;
+}
+
+void WriteEarlierDataFile(const std::string& path, const State& state,
+                          const std::vector<std::string>& document_lines) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "{\"format\":2,\"state\":" << json::ToText(state) << "}\n";
+  for (const auto& line : document_lines) out << line << "\n";
+}
+
+Reply PostFrom(int port, const std::string& source, const std::string& path,
+               const std::string& body) {
+  Reply reply;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return reply;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string request = "POST " + path +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer kwyr\r\n"
+                              "Content-Type: application/json\r\nConnection: close\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  std::string answer;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size())) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    char buf[4096];
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      answer.append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  const auto head_end = answer.find("\r\n\r\n");
+  if (answer.rfind("HTTP/1.1 ", 0) != 0 || head_end == std::string::npos) return reply;
+  reply.status = std::atoi(answer.c_str() + 9);
+  try {
+    reply.envelope = json::parse(answer.substr(head_end + 4));
+  } catch (const std::exception&) {
+    reply.envelope = Json();
+  }
+  return reply;
 }
 
 SimFixture::SimFixture(ServerOptions options) {
@@ -168,6 +249,48 @@ int SimProcess::Wait(std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return -1;
+}
+
+TSimpleItem Goods(const std::string& name, double quantity, double price,
+                  const std::string& section, proto::ticket::TItemTypeEnum type) {
+  TSimpleItem item;
+  item.type = type;
+  item.commodity.name = name;
+  item.commodity.quantity = quantity;
+  item.commodity.price = price;
+  item.commodity.sum = quantity * price;
+  item.commodity.section_code = section;
+  return item;
+}
+
+TSimpleItem Discount(double sum, proto::ticket::TItemTypeEnum type) {
+  TSimpleItem item;
+  item.type = type;
+  item.discount.name = "Скидка";
+  item.discount.sum = sum;
+  return item;
+}
+
+TSimpleItem Markup(double sum) {
+  TSimpleItem item;
+  item.type = proto::ticket::TItemTypeEnum::ITEM_TYPE_MARKUP;
+  item.markup.name = "Наценка";
+  item.markup.sum = sum;
+  return item;
+}
+
+TSimpleTicketRequest Ticket(
+    const std::string& pin, proto::common::TOperationTypeEnum operation,
+    std::vector<TSimpleItem> items,
+    std::vector<std::pair<proto::common::TPaymentTypeEnum, double>> payments) {
+  TSimpleTicketRequest t;
+  t.kkm_ofd_id = 100101;
+  t.pin = pin;
+  t.is_printable = true;
+  t.operation = operation;
+  t.items = std::move(items);
+  for (const auto& [type, sum] : payments) t.payments.push_back(TSimplePayment{type, sum});
+  return t;
 }
 
 double MoneyOf(const Json& money) {

@@ -10,10 +10,13 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "model/fiscora_types.h"
 #include "model/json_types.h"
 #include "sim_server.h"
+#include "sim_state.h"
 
 namespace fiscora::sim::test {
 
@@ -63,6 +66,35 @@ class SimFixture {
 
 ServerOptions TestOptions();
 
+// A data file path in the temporary folder. The file and its temporary sibling
+// are removed before and after the test, whatever its outcome.
+class TempDataFile {
+ public:
+  explicit TempDataFile(const std::string& name);
+  ~TempDataFile();
+  TempDataFile(const TempDataFile&) = delete;
+  TempDataFile& operator=(const TempDataFile&) = delete;
+
+  const std::string path;
+
+ private:
+  void Remove() const;
+};
+
+// Options of a service that keeps its state in `path`.
+ServerOptions WithDataFile(const std::string& path);
+
+// Writes `state` to `path` in the form the earlier version of the service wrote
+// (format 2: the state on the first line, then the documents).
+void WriteEarlierDataFile(const std::string& path, const State& state,
+                          const std::vector<std::string>& document_lines = {});
+
+// One POST over a new connection made from `source` (a loopback address such as
+// 127.0.0.7), so that a test can call as several client addresses. Status 0
+// when no answer comes within 20 s.
+Reply PostFrom(int port, const std::string& source, const std::string& path,
+               const std::string& body);
+
 // A child process running the real fiscora-sim program with its output on a pipe.
 class SimProcess {
  public:
@@ -86,6 +118,18 @@ class SimProcess {
   bool exited_ = false;
   std::string text_;
 };
+
+// Ticket requests for register 100101 as the configurator composes them.
+TSimpleItem Goods(
+    const std::string& name, double quantity, double price, const std::string& section,
+    proto::ticket::TItemTypeEnum type = proto::ticket::TItemTypeEnum::ITEM_TYPE_COMMODITY);
+TSimpleItem Discount(double sum, proto::ticket::TItemTypeEnum type =
+                                     proto::ticket::TItemTypeEnum::ITEM_TYPE_DISCOUNT);
+TSimpleItem Markup(double sum);
+TSimpleTicketRequest Ticket(
+    const std::string& pin, proto::common::TOperationTypeEnum operation,
+    std::vector<TSimpleItem> items,
+    std::vector<std::pair<proto::common::TPaymentTypeEnum, double>> payments);
 
 // The money value of a TMoney JSON object.
 double MoneyOf(const Json& money);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -10,20 +11,26 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <semaphore>
 #include <thread>
 
+#include "model/fiscora_types.h"
 #include "model/json_text.h"
 #include "sim_cert.h"
+#include "sim_connection.h"
+#include "sim_pin_throttle.h"
 
 namespace fiscora::sim {
 
 std::string UsageText() {
   return "Usage: fiscora-sim [--host 127.0.0.1] [--port 8080] [--https-port 8443]\n"
          "                   [--admin-pin 1234] [--data FILE] [--latency-ms N]\n"
-         "                   [--allow-non-loopback]\n"
+         "                   [--wrong-pin-delay-ms 1000] [--allow-non-loopback]\n"
          "  --port 0 picks a free port; --https-port 0 disables HTTPS.\n"
          "  --data FILE keeps the service's state in FILE across restarts.\n"
-         "  --latency-ms N delays every answer by N milliseconds.\n";
+         "  --latency-ms N delays every answer by N milliseconds.\n"
+         "  --wrong-pin-delay-ms N: after 5 wrong PINs from one address, each further\n"
+         "    call from it waits N milliseconds (0: never).\n";
 }
 
 namespace {
@@ -73,15 +80,21 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& error, b
         error = "--host must not be empty";
         return false;
       }
-    } else if (arg == "--port" || arg == "--https-port" || arg == "--latency-ms") {
+    } else if (arg == "--port" || arg == "--https-port" || arg == "--latency-ms" ||
+               arg == "--wrong-pin-delay-ms") {
       if (!take(v)) return false;
       int n = 0;
-      const int max = arg == "--latency-ms" ? 600000 : 65535;
+      const int max = arg == "--latency-ms"           ? 600000
+                      : arg == "--wrong-pin-delay-ms" ? 60000
+                                                      : 65535;
       if (!ParseInt(v, 0, max, n)) {
         error = arg + ": not a number from 0 to " + std::to_string(max) + ": " + v;
         return false;
       }
-      (arg == "--port" ? o.port : arg == "--https-port" ? o.https_port : o.latency_ms) = n;
+      (arg == "--port"         ? o.port
+       : arg == "--https-port" ? o.https_port
+       : arg == "--latency-ms" ? o.latency_ms
+                               : o.wrong_pin_delay_ms) = n;
     } else if (arg == "--admin-pin") {
       if (!take(o.admin_pin)) return false;
       if (o.admin_pin.empty()) {
@@ -121,22 +134,75 @@ void ReleaseFreedMemory() {
 #endif
 }
 
-// A server of the library that can listen with a longer backlog than the
-// library's own 5, with which a burst of simultaneous callers is reset.
-template <class Base>
-class BackloggedServer : public Base {
+// The library's HTTP server with a longer listen backlog than its own 5, with
+// which a burst of simultaneous callers is reset, and with each connection
+// served under the deadlines of ConnectionLimits.
+class HttpServer : public httplib::Server {
  public:
-  using Base::Base;
+  explicit HttpServer(const ConnectionLimits& limits) : limits_(limits) {}
   // After binding: the socket listens again with the longer backlog.
-  bool WidenBacklog() { return ::listen(this->svr_sock_, kListenBacklog) == 0; }
+  bool WidenBacklog() { return ::listen(svr_sock_, kListenBacklog) == 0; }
+
+ private:
+  bool process_and_close_socket(int sock) override {
+    PlainStream stream(sock, limits_, svr_sock_);
+    const bool served = ServeRequests(stream, limits_, [&](bool close, bool& closed) {
+      return process_request(stream, close, closed, nullptr);
+    });
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return served;
+  }
+
+  const ConnectionLimits& limits_;
 };
-using HttpServer = BackloggedServer<httplib::Server>;
-using HttpsServer = BackloggedServer<httplib::SSLServer>;
+
+// The same over TLS; the handshake counts as part of the first request.
+class HttpsServer : public httplib::SSLServer {
+ public:
+  HttpsServer(X509* cert, EVP_PKEY* key, const ConnectionLimits& limits)
+      : httplib::SSLServer(cert, key), limits_(limits) {}
+  bool WidenBacklog() { return ::listen(svr_sock_, kListenBacklog) == 0; }
+
+ private:
+  bool process_and_close_socket(int sock) override {
+    bool served = false;
+    SSL* ssl = SSL_new(ssl_context());
+    if (ssl && SSL_set_fd(ssl, sock) == 1) {
+      TlsStream stream(sock, ssl, limits_, svr_sock_);
+      if (stream.Accept()) {
+        served = ServeRequests(stream, limits_, [&](bool close, bool& closed) {
+          return process_request(stream, close, closed,
+                                 [ssl](httplib::Request& req) { req.ssl = ssl; });
+        });
+        if (served) SSL_shutdown(ssl);
+      }
+    }
+    if (ssl) SSL_free(ssl);
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return served;
+  }
+
+  const ConnectionLimits& limits_;
+};
 
 }  // namespace
 
 struct SimServer::Impl {
-  SelfSignedCert cert;  // outlives the servers that use it
+  explicit Impl(const ServerOptions& o)
+      : throttle(std::chrono::milliseconds(o.wrong_pin_delay_ms)) {
+    limits.silence = std::chrono::seconds(kReadDeadlineSeconds);
+    limits.request = std::chrono::milliseconds(o.request_deadline_ms);
+    limits.idle = std::chrono::seconds(kReadDeadlineSeconds);
+    limits.answer_silence = std::chrono::seconds(kWriteDeadlineSeconds);
+    limits.requests_per_connection = kRequestsPerConnection;
+  }
+
+  ConnectionLimits limits;
+  PinThrottle throttle;
+  std::counting_semaphore<kCallsAtOnce> calls{kCallsAtOnce};  // calls answered at once
+  SelfSignedCert cert;                                        // outlives the servers that use it
   std::unique_ptr<HttpServer> http;
   std::unique_ptr<HttpsServer> https;
   std::thread http_thread;
@@ -144,7 +210,7 @@ struct SimServer::Impl {
 };
 
 SimServer::SimServer(ServerOptions options)
-    : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
+    : options_(std::move(options)), impl_(std::make_unique<Impl>(options_)) {}
 
 SimServer::~SimServer() {
   Stop();
@@ -177,8 +243,25 @@ bool SimServer::Start(std::string& error) {
     auto answer = [this, latency](const httplib::Request& req, const std::string& body,
                                   httplib::Response& res) {
       if (latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+      // Wrong PINs from this address slow its calls down.
+      const auto wait = impl_->throttle.Admit(req.remote_addr, std::chrono::steady_clock::now());
+      if (!wait) {
+        res.status = 429;
+        res.set_content(ErrorEnvelope(rc_invalid_access_code,
+                                      "invalid_access_code: too many wrong PINs from this "
+                                      "address; the PIN was not checked, try again later"),
+                        "application/json; charset=utf-8");
+        return;
+      }
+      if (wait->count() > 0) {
+        std::this_thread::sleep_for(*wait);
+        impl_->throttle.EndWait();
+      }
+      impl_->calls.acquire();
       const SimAnswer a =
           service_->Handle(req.method, req.path, req.get_header_value("Authorization"), body);
+      impl_->calls.release();
+      impl_->throttle.Record(req.remote_addr, a.pin, std::chrono::steady_clock::now());
       res.status = a.status;
       res.set_content(a.body, "application/json; charset=utf-8");
       if (body.size() >= kLargeRequestBytes) ReleaseFreedMemory();
@@ -218,8 +301,9 @@ bool SimServer::Start(std::string& error) {
     s.set_payload_max_length(kMaxRequestBytes);
     s.set_read_timeout(kReadDeadlineSeconds, 0);
     s.set_keep_alive_timeout(kReadDeadlineSeconds);
+    s.set_keep_alive_max_count(kRequestsPerConnection);
     s.set_write_timeout(kWriteDeadlineSeconds, 0);
-    s.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    s.new_task_queue = [] { return new ConnectionThreads(kConnectionThreads); };
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (!res.body.empty()) return;
       const int code = res.status == 404 ? 3 : res.status == 405 ? 3 : 2;
@@ -234,7 +318,7 @@ bool SimServer::Start(std::string& error) {
         });
   };
 
-  impl_->http = std::make_unique<HttpServer>();
+  impl_->http = std::make_unique<HttpServer>(impl_->limits);
   setup(*impl_->http);
   if (options_.port == 0) {
     http_port_ = impl_->http->bind_to_any_port(options_.host);
@@ -249,7 +333,7 @@ bool SimServer::Start(std::string& error) {
 
   if (options_.https_port != 0) {
     if (!MakeSelfSignedCert(options_.host, impl_->cert, error)) return false;
-    impl_->https = std::make_unique<HttpsServer>(impl_->cert.cert, impl_->cert.key);
+    impl_->https = std::make_unique<HttpsServer>(impl_->cert.cert, impl_->cert.key, impl_->limits);
     if (!impl_->https->is_valid()) {
       error = "cannot set up TLS";
       return false;

@@ -11,15 +11,23 @@
 
 namespace fiscora::sim {
 
-// Connections: how many may wait to be accepted, how many are served at once,
-// and how long a connection may stay silent before its request is complete (or
-// before it sends one) until it is dropped, so that clients that stall cannot
-// hold up the others.
+// Connections: how many may wait to be accepted, how many are served at once
+// (each on its own thread) and how many calls are answered at once; how long a
+// connection may stay silent before its request is complete (or before it sends
+// one), how long a whole request may take to arrive however its bytes trickle
+// in, and how long an answer may wait for the client to take it. Clients that
+// stall or send slowly hold up only their own connection, and not for long.
 inline constexpr int kListenBacklog = 512;
-inline constexpr int kWorkerThreads = 64;
+inline constexpr int kConnectionThreads = 256;
+inline constexpr int kCallsAtOnce = 64;
 inline constexpr int kReadDeadlineSeconds = 2;
+inline constexpr int kRequestDeadlineSeconds = 10;
 inline constexpr int kWriteDeadlineSeconds = 5;
+inline constexpr int kRequestsPerConnection = 5;
 inline constexpr size_t kMaxRequestBytes = 4 * 1024 * 1024;
+// After 5 wrong PINs in a row from one address, each further call from it waits
+// this long before its PIN is checked.
+inline constexpr int kWrongPinDelayMs = 1000;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
@@ -28,6 +36,8 @@ struct ServerOptions {
   std::string admin_pin = "1234";
   std::string data_file;
   int latency_ms = 0;
+  int wrong_pin_delay_ms = kWrongPinDelayMs;
+  int request_deadline_ms = kRequestDeadlineSeconds * 1000;
   bool allow_non_loopback = false;
   Clock clock;  // empty: the system clock
 };

@@ -11,6 +11,7 @@
 
 #include "model/json_types.h"
 #include "sim_clock.h"
+#include "sim_data_file.h"
 #include "sim_state.h"
 
 namespace fiscora::sim {
@@ -20,9 +21,17 @@ namespace fiscora::sim {
 inline constexpr int kMaxTicketPositions = 1000;  // lines of a ticket, of any type
 inline constexpr int kMaxListEntries = 32;        // taxes, payments or extra attributes of one list
 
+// What a call found of the PIN it carried.
+enum class PinCheck {
+  kNotChecked,  // refused before, or a call the PIN was not looked at for
+  kRight,
+  kWrong,
+};
+
 struct SimAnswer {
   int status = 200;
   std::string body;  // the envelope as JSON text
+  PinCheck pin = PinCheck::kNotChecked;
 };
 
 struct ServiceConfig {
@@ -47,9 +56,10 @@ class SimService {
   static const char* kAuthorization;  // the only accepted Authorization header
 
  private:
-  SimService(ServiceConfig config, State state, Journals journals);
+  SimService(ServiceConfig config, std::unique_ptr<DataFile> file, State state, Journals journals);
 
   ServiceConfig config_;
+  std::unique_ptr<DataFile> file_;  // null: the state lives in memory only
   mutable std::shared_mutex mutex_;
   State state_;
   Journals journals_;

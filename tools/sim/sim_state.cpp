@@ -1,17 +1,6 @@
 #include "sim_state.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "model/json_mapping.h"
-#include "model/json_text.h"
 
 namespace fiscora::sim {
 
@@ -102,196 +91,20 @@ State MakeDemoState(const std::string& admin_pin) {
   r3.vendor_id = "KTC00112233440000";
 
   s.registers = {r1, r2, r3};
+  s.last_register_id = 3;
   return s;
 }
 
-namespace {
-
-// The data file is read and written by the system's JSON reader and writer.
-// Format 2 has one JSON object per line: {"format":2,"state":{...}} first, then
-// {"register":<id>,"ticket":{...}} and {"register":<id>,"placement":{...}} for
-// the documents, oldest first, so that neither reading nor writing ever holds
-// more than one document's text beside the kept state.
-constexpr int kFileFormat = 2;
-
-// {"<number_key>":<number>,"<record_key>":<the record>} and a line break.
-template <class T>
-std::string Line(std::string_view number_key, int64_t number, std::string_view record_key,
-                 const T& record) {
-  std::string out;
-  json::TextWriter w(out, false, false);
-  w.BeginObject();
-  w.Key(number_key);
-  w.Int(number);
-  w.Key(record_key);
-  out += json::ToText(record);  // the record's text is the member's value
-  w.EndObject();
-  out += '\n';
-  return out;
-}
-
-[[noreturn]] void Damaged(const std::string& why) {
-  throw json::ConversionError(why);
-}
-
-int64_t IntegerMember(const Json& object, std::string_view key) {
-  const Json* v = object.is_object() ? json::FindKey(object, key) : nullptr;
-  if (!v || !v->is_number_integer()) Damaged("no \"" + std::string(key) + "\" number");
-  return v->get<int64_t>();
-}
-
-// Format 1 was one indented document with the journals inside the registers,
-// section sums as an object and documents and custom data as the text of
-// another writer (raw UTF-8), which is written again here in the wire form.
-void LoadFirstFormat(const Json& doc, State& state, Journals& journals) {
-  state = json::FromJson<State>(doc);
-  for (auto& r : state.registers) {
-    if (r.custom_data == "null") r.custom_data.clear();
-    if (!r.custom_data.empty()) r.custom_data = json::write(json::parse(r.custom_data));
-  }
-  const Json* registers = json::FindKey(doc, "registers");
-  if (!registers || !registers->is_array()) Damaged("no registers");
-  for (const Json& r : *registers) {
-    const auto id = static_cast<int32_t>(IntegerMember(r, "id"));
-    auto& journal = journals[id];
-    if (const Json* tickets = json::FindKey(r, "tickets"); tickets && tickets->is_array()) {
-      for (Json t : *tickets) {
-        if (Json* sections = t.is_object() ? &t["sections"] : nullptr;
-            sections && sections->is_object()) {
-          Json list = Json::array();
-          for (const auto& [code, sum] : sections->items()) {
-            list.push_back(Json{{"section_code", code}, {"sum", sum}});
-          }
-          *sections = std::move(list);
-        }
-        TicketEntry entry = json::FromJson<TicketEntry>(t);
-        entry.body = json::write(json::parse(entry.body));
-        journal.tickets.push_back(std::move(entry));
-      }
-    }
-    if (const Json* placements = json::FindKey(r, "placements");
-        placements && placements->is_array()) {
-      for (const Json& p : *placements) {
-        journal.placements.push_back(json::FromJson<PlacementEntry>(p));
-      }
-    }
-  }
-}
-
-void LoadLines(const Json& header, std::istream& in, State& state, Journals& journals) {
-  const Json* kept = json::FindKey(header, "state");
-  if (!kept || !kept->is_object()) Damaged("no state");
-  state = json::FromJson<State>(*kept);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    const Json record = json::parse(line);
-    const auto id = static_cast<int32_t>(IntegerMember(record, "register"));
-    if (const Json* t = json::FindKey(record, "ticket")) {
-      journals[id].tickets.push_back(json::FromJson<TicketEntry>(*t));
-    } else if (const Json* p = json::FindKey(record, "placement")) {
-      journals[id].placements.push_back(json::FromJson<PlacementEntry>(*p));
-    } else {
-      Damaged("a line that is neither a ticket nor a cash movement");
-    }
-  }
-}
-
-}  // namespace
-
-bool LoadStateFile(const std::string& path, State& state, Journals& journals, bool& missing,
-                   std::string& error) {
-  missing = false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) {
-      missing = true;
-    } else {
-      error = path + ": " + std::strerror(errno);
-    }
-    return false;
-  }
-  State loaded;
-  Journals loaded_journals;
-  try {
-    std::string first;
-    std::getline(in, first);
-    Json header;
-    bool whole_document = false;
-    try {
-      header = json::parse(first);
-    } catch (const json::SyntaxError&) {
-      whole_document = true;  // an indented document spans several lines
-    }
-    if (whole_document) {
-      in.clear();
-      in.seekg(0);
-      std::stringstream text;
-      text << in.rdbuf();
-      header = json::parse(text.str());
-    }
-    const int64_t format = IntegerMember(header, "format");
-    if (format == 1) {
-      LoadFirstFormat(header, loaded, loaded_journals);
-    } else if (format == kFileFormat && !whole_document) {
-      LoadLines(header, in, loaded, loaded_journals);
-    } else {
-      Damaged("unknown format " + std::to_string(format));
-    }
-  } catch (const std::exception& e) {
-    error = path + ": the data file is damaged (" + e.what() + ")";
-    return false;
-  }
-  // Documents of registers that are no longer kept are left behind.
-  std::erase_if(loaded_journals, [&](const auto& j) {
-    return std::none_of(loaded.registers.begin(), loaded.registers.end(),
-                        [&](const Register& r) { return r.id == j.first; });
-  });
-  state = std::move(loaded);
-  journals = std::move(loaded_journals);
-  return true;
-}
-
-bool SaveStateFile(const std::string& path, const State& state, const Journals& journals,
-                   std::string& error) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    error = tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  bool written = true;
-  const auto put = [&](const std::string& line) {
-    written = written && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  };
-  put(Line("format", kFileFormat, "state", state));
+void RememberRegisterIds(State& state) {
   for (const Register& r : state.registers) {
-    const auto journal = journals.find(r.id);
-    if (journal == journals.end()) continue;
-    for (const auto& t : journal->second.tickets) put(Line("register", r.id, "ticket", t));
-    for (const auto& p : journal->second.placements) put(Line("register", r.id, "placement", p));
+    state.last_register_id = std::max(state.last_register_id, r.id);
   }
-  const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !flushed || !closed) {
-    error = tmp + ": write failed";
-    std::remove(tmp.c_str());
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
-void RemoveLeftoverTemporaryFile(const std::string& path) {
-  const std::filesystem::path tmp = path + ".tmp";
-  std::error_code ec;
-  // Only a file: anything else there was not left by a save.
-  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(tmp, ec))) {
-    std::filesystem::remove(tmp, ec);
+  for (const OperatorInfo& o : state.operators) {
+    for (uint32_t id : o.kkm_bindings) {
+      if (id <= static_cast<uint32_t>(INT32_MAX)) {
+        state.last_register_id = std::max(state.last_register_id, static_cast<int32_t>(id));
+      }
+    }
   }
 }
 

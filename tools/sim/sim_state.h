@@ -18,6 +18,12 @@ namespace fiscora::sim {
 
 using Tiyn = int64_t;
 
+// The largest amount the service takes or adds up: 10,000,000,000,000.00 tenge.
+// Every amount of a request, every sum within a ticket, every sum a report of a
+// shift shows and every money counter of a register stays within it, so no sum
+// can overflow and every amount sent as a number is exact to the tiyn.
+inline constexpr Tiyn kMaxAmount = 1'000'000'000'000'000;
+
 // Operation types, in the order of the fiscal documents.
 enum OperationType { kBuy = 0, kBuyReturn = 1, kSell = 2, kSellReturn = 3 };
 enum PaymentType { kCash = 0, kCard = 1, kCredit = 2, kTare = 3, kMobile = 4 };
@@ -209,23 +215,20 @@ struct State {
   std::vector<OperatorInfo> operators;
   std::vector<Register> registers;
   int64_t last_vendor_serial = 0;  // last issued millisecond count, kept unique
+  // The highest register id ever given: a deleted register's id is never given
+  // again, so an operator bound to it is not bound to another register.
+  int32_t last_register_id = 0;
   FISCORA_JSON_MEMBERS(State, FJ_FIELD(ofds), FJ_FIELD(printers), FJ_FIELD(operators),
-                       FJ_FIELD(registers), FJ_FIELD(last_vendor_serial))
+                       FJ_FIELD(registers), FJ_FIELD(last_vendor_serial),
+                       FJ_FIELD(last_register_id))
 };
+
+// Counts the ids a state may have given before it kept `last_register_id` (a
+// data file of an earlier version): its registers' and the ids its operators are
+// bound to, so that a deleted register's id is not given again.
+void RememberRegisterIds(State& state);
 
 // The state a new user finds on first start.
 State MakeDemoState(const std::string& admin_pin);
-
-// The data file: the state on its first line, then one line per document of the
-// registers in the state. Loads `path` into `state` and `journals`; false with
-// `error` set when it cannot be read or is damaged. A missing file is reported
-// through `missing`.
-bool LoadStateFile(const std::string& path, State& state, Journals& journals, bool& missing,
-                   std::string& error);
-// Writes a temporary file next to `path` and renames it over `path`.
-bool SaveStateFile(const std::string& path, const State& state, const Journals& journals,
-                   std::string& error);
-// The temporary file a save cut short leaves next to `path`, if any, is removed.
-void RemoveLeftoverTemporaryFile(const std::string& path);
 
 }  // namespace fiscora::sim

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "model/fiscora_types.h"
 #include "model/json_text.h"
 #include "support/sim_test_client.h"
@@ -174,6 +179,102 @@ TEST_F(SimAccess, FiscalCallsCheckTheOperatorPin) {
   EXPECT_EQ(other.Post("/ZXReport", report).code(), rc_kkm_shift_state_is_not_opened);
 }
 
+// Wrong PINs slow down the address they come from, and only that one. Each part
+// calls from its own loopback address.
+class SimWrongPins : public ::testing::Test {
+ protected:
+  static constexpr auto kDelay = std::chrono::milliseconds(600);
+
+  void SetUp() override { ASSERT_TRUE(sim.started()) << sim.error(); }
+
+  // A call from `from` and how long its answer took.
+  std::pair<Reply, std::chrono::steady_clock::duration> Ping(const std::string& from,
+                                                             const std::string& pin) const {
+    const auto start = std::chrono::steady_clock::now();
+    Reply r = PostFrom(sim.port(), from, "/Ping", R"({"pin":")" + pin + "\"}");
+    return {r, std::chrono::steady_clock::now() - start};
+  }
+
+  static ServerOptions Options() {
+    ServerOptions o = TestOptions();
+    o.wrong_pin_delay_ms = static_cast<int>(kDelay.count());
+    return o;
+  }
+
+  SimFixture sim{Options()};
+};
+
+TEST_F(SimWrongPins, AfterFiveWrongPinsEachCallWaitsUntilARightOne) {
+  const std::string slowed = "127.0.0.2";
+  for (int i = 1; i <= 5; ++i) {
+    const auto [r, took] = Ping(slowed, "0000");
+    EXPECT_EQ(r.status, 403) << "wrong PIN " << i;
+    EXPECT_EQ(r.code(), rc_invalid_access_code);
+    EXPECT_LT(took, kDelay) << "wrong PIN " << i << " waited";
+  }
+
+  const auto [sixth, sixth_took] = Ping(slowed, "0000");
+  EXPECT_EQ(sixth.status, 403);
+  EXPECT_GE(sixth_took, kDelay - std::chrono::milliseconds(10));
+
+  // Another address is not slowed down, whatever this one does.
+  const auto [other, other_took] = Ping("127.0.0.3", "1234");
+  EXPECT_EQ(other.status, 200);
+  EXPECT_LT(other_took, kDelay);
+
+  // The right PIN waits once more, and then the address is served at once again.
+  const auto [right, right_took] = Ping(slowed, "1234");
+  EXPECT_EQ(right.status, 200);
+  EXPECT_GE(right_took, kDelay - std::chrono::milliseconds(10));
+  const auto [after, after_took] = Ping(slowed, "0000");
+  EXPECT_EQ(after.status, 403);
+  EXPECT_LT(after_took, kDelay);
+}
+
+// However many callers one address sets on it, its PINs are checked about one
+// per delay once five were wrong: the calls that would wait longer than two
+// delays are refused at once (429) without their PIN being looked at.
+TEST_F(SimWrongPins, PinsCannotBeTriedByTheThousand) {
+  struct Attack {
+    const char* source;
+    int callers;
+  };
+  const Attack attacks[] = {{"127.0.0.11", 1}, {"127.0.0.12", 4}, {"127.0.0.13", 16}};
+  constexpr auto kFor = std::chrono::milliseconds(1500);
+  struct Count {
+    std::atomic<int> checked{0}, unchecked{0}, other{0};
+  };
+  std::vector<Count> counts(std::size(attacks));
+  std::vector<std::thread> callers;
+  const auto end = std::chrono::steady_clock::now() + kFor;
+  for (size_t k = 0; k < std::size(attacks); ++k) {
+    for (int i = 0; i < attacks[k].callers; ++i) {
+      callers.emplace_back([&, k, i] {
+        const Attack& a = attacks[k];
+        for (int pin = 1000 + i; std::chrono::steady_clock::now() < end; pin += a.callers) {
+          const Reply r =
+              PostFrom(sim.port(), a.source, "/Ping", R"({"pin":")" + std::to_string(pin) + "\"}");
+          Count& c = counts[k];
+          (r.status == 403 ? c.checked : r.status == 429 ? c.unchecked : c.other) += 1;
+        }
+      });
+    }
+  }
+  for (auto& t : callers) t.join();
+  for (size_t k = 0; k < std::size(attacks); ++k) {
+    const Attack& a = attacks[k];
+    const Count& c = counts[k];
+    const int bound = 5 + a.callers + static_cast<int>(kFor / kDelay) + 2;
+    EXPECT_GE(c.checked.load(), 5) << a.callers << " callers";
+    EXPECT_LE(c.checked.load(), bound)
+        << a.callers << " callers: PINs checked in " << kFor.count() << " ms";
+    EXPECT_EQ(c.other.load(), 0) << a.callers << " callers";
+    if (a.callers > 2) {
+      EXPECT_GT(c.unchecked.load(), 0) << a.callers << " callers";
+    }
+  }
+}
+
 TEST(SimOptions, ParsesTheCommandLineAndRefusesBadValues) {
   struct Case {
     std::vector<std::string> args;
@@ -188,6 +289,8 @@ TEST(SimOptions, ParsesTheCommandLineAndRefusesBadValues) {
       {{"--port"}, false},
       {{"--admin-pin", ""}, false},
       {{"--bogus"}, false},
+      {{"--wrong-pin-delay-ms", "0"}, true},
+      {{"--wrong-pin-delay-ms", "60001"}, false},
   };
   for (const auto& c : cases) {
     std::vector<char*> argv{const_cast<char*>("fiscora-sim")};
@@ -209,6 +312,11 @@ TEST(SimOptions, ParsesTheCommandLineAndRefusesBadValues) {
   EXPECT_EQ(o.https_port, 0);
   EXPECT_EQ(o.latency_ms, 40);
   EXPECT_EQ(o.host, "127.0.0.1");
+  EXPECT_EQ(o.wrong_pin_delay_ms, 1000);
+  std::vector<char*> delay{const_cast<char*>("fiscora-sim"),
+                           const_cast<char*>("--wrong-pin-delay-ms=250")};
+  ASSERT_TRUE(ParseOptions(2, delay.data(), o, error, help)) << error;
+  EXPECT_EQ(o.wrong_pin_delay_ms, 250);
 }
 
 TEST(SimOptions, OnlyLoopbackAddressesAreServedUnlessAllowed) {

@@ -5,6 +5,7 @@
 #include "model/date_time.h"
 #include "model/fiscora_types.h"
 #include "model/json_mapping.h"
+#include "sim_state.h"
 #include "support/sim_test_client.h"
 
 namespace fiscora::sim::test {
@@ -257,6 +258,69 @@ TEST_F(SimAdmin, AnOperatorBoundToRegistersWorksOnlyThere) {
   op.access_pin = "5556";
   op.kkm_bindings = {42};
   EXPECT_EQ(sim.Admin("/SaveOperator", json::ToJson(op)).code(), rc_kkm_invalid_bindings);
+}
+
+// An operator bound to a register that is deleted stays bound to nothing: the
+// register's id is never given to another register, whether the new one is made
+// in the same run, after a restart, or after the register was deleted by an
+// earlier version of the service, whose data file did not keep the highest id.
+TEST(SimRegisterIds, ADeletedRegistersIdIsNeverGivenAgain) {
+  enum class Deleted { kThisRun, kBeforeARestart, kByAnEarlierVersion };
+  const struct {
+    const char* name;
+    Deleted when;
+  } cases[] = {
+      {"deleted in this run", Deleted::kThisRun},
+      {"deleted before a restart", Deleted::kBeforeARestart},
+      {"deleted by an earlier version", Deleted::kByAnEarlierVersion},
+  };
+  TKKMOperator bound;
+  bound.name = "Склад";
+  bound.access_pin = "6666";
+  bound.role = TKKMOperatorRole::lrCashier;
+  const auto new_register = [](const SimFixture& sim) {
+    TKKMObject fresh;
+    fresh.ofd_uid = json::FromJson<TOfdRecord>(sim.Admin("/GetOFDList").data()[0]).uid;
+    fresh.local_name = "Склад";
+    TKKMObject stored;
+    stored.AssignFromJSON(sim.Admin("/SaveKKM", fresh.AsJSONObject()).data());
+    return stored;
+  };
+  for (const auto& c : cases) {
+    const TempDataFile file(std::string("ids-") + std::to_string(static_cast<int>(c.when)));
+    const ServerOptions o = WithDataFile(file.path);
+    int32_t deleted_id = 4;
+    if (c.when == Deleted::kByAnEarlierVersion) {
+      // Register 4 is gone; the operator bound to it remains.
+      State earlier = MakeDemoState("1234");
+      earlier.last_register_id = 0;
+      OperatorInfo op{4, bound.name, bound.access_pin, kRoleCashier, 0, "", {4}};
+      earlier.operators.push_back(op);
+      WriteEarlierDataFile(file.path, earlier);
+    } else {
+      SimFixture sim(o);
+      ASSERT_TRUE(sim.started()) << sim.error();
+      const TKKMObject doomed = new_register(sim);
+      deleted_id = doomed.id;
+      bound.kkm_bindings = {static_cast<uint32_t>(deleted_id)};
+      ASSERT_EQ(sim.Admin("/SaveOperator", json::ToJson(bound)).code(), 0) << c.name;
+      ASSERT_EQ(sim.Admin("/DeleteKKM", doomed.AsJSONObject()).code(), 0) << c.name;
+      if (c.when == Deleted::kThisRun) {
+        const TKKMObject next = new_register(sim);
+        EXPECT_NE(next.id, deleted_id) << c.name;
+        const Json deposit{
+            {"kkm_ofd_id", next.ofd_id}, {"pin", "6666"}, {"operation", 0}, {"sum", 10}};
+        EXPECT_EQ(sim.Post("/MoneyPlacement", deposit).code(), rc_kkm_access_denied) << c.name;
+        continue;
+      }
+    }
+    SimFixture sim(o);
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const TKKMObject next = new_register(sim);
+    EXPECT_NE(next.id, deleted_id) << c.name;
+    const Json deposit{{"kkm_ofd_id", next.ofd_id}, {"pin", "6666"}, {"operation", 0}, {"sum", 10}};
+    EXPECT_EQ(sim.Post("/MoneyPlacement", deposit).code(), rc_kkm_access_denied) << c.name;
+  }
 }
 
 }  // namespace

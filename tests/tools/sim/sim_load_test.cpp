@@ -1,6 +1,6 @@
 // The real fiscora-sim program under load, over loopback only: a burst of
-// simultaneous callers, clients that stall half-way through a request, and the
-// largest tickets it accepts.
+// simultaneous callers, clients that stall half-way through a request, clients
+// that trickle their request in, and the largest tickets it accepts.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <latch>
@@ -86,17 +87,18 @@ TEST_F(SimLoad, TwoHundredSimultaneousCallsAreAllAnswered) {
   EXPECT_EQ(answered, kCallers) << failures;
 }
 
-// A connection that sent the headers and part of the body of a request.
-int OpenHalfSentRequest(int port) {
+// A connection that sent the first part of a request: by default the headers
+// and part of the body.
+int OpenHalfSentRequest(
+    int port, const std::string& head =
+                  "POST /Ping HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer kwyr\r\n"
+                  "Content-Type: application/json\r\nContent-Length: 64\r\n\r\n{\"pin\":") {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const std::string head =
-      "POST /Ping HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer kwyr\r\n"
-      "Content-Type: application/json\r\nContent-Length: 64\r\n\r\n{\"pin\":";
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       send(fd, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size())) {
     close(fd);
@@ -138,6 +140,43 @@ TEST_F(SimLoad, ClientsThatStallHalfWayHoldUpNoOtherCall) {
     EXPECT_TRUE(ClosedByPeer(fd, end)) << "a stalled request is still held";
     close(fd);
   }
+}
+
+// Clients that send their request one byte every 1.5 s, never silent long
+// enough to be dropped for silence, hold up no other call: the service does not
+// give all its threads to them, and drops each at its request deadline.
+TEST_F(SimLoad, TricklingClientsHoldUpNoOtherCall) {
+  constexpr int kTricklers = 70;
+  const std::string request =
+      "POST /Ping HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer kwyr\r\n"
+      "Content-Type: application/json\r\nContent-Length: 14\r\n\r\n{\"pin\":\"1234\"}";
+  const size_t head = request.find("Authorization");  // sent at once, the rest a byte at a time
+  std::vector<int> tricklers;
+  for (int i = 0; i < kTricklers; ++i) {
+    const int fd = OpenHalfSentRequest(port_, request.substr(0, head));
+    ASSERT_GE(fd, 0) << "connection " << i;
+    tricklers.push_back(fd);
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    for (size_t at = head; !stop && at < request.size(); ++at) {
+      for (int fd : tricklers) send(fd, &request[at], 1, MSG_NOSIGNAL);
+      for (int i = 0; i < 30 && !stop; ++i) std::this_thread::sleep_for(50ms);
+    }
+  });
+  // While they trickle, every other call is answered within a second.
+  std::this_thread::sleep_for(200ms);
+  std::vector<std::string> outcomes;
+  for (int i = 0; i < 10; ++i) {
+    httplib::Client cli = Client(1s);
+    const auto res = cli.Post("/Ping", kAuthorization, R"({"pin":"1234"})", "application/json");
+    outcomes.push_back(res ? std::to_string(res->status) : httplib::to_string(res.error()));
+    std::this_thread::sleep_for(200ms);
+  }
+  stop = true;
+  trickle.join();
+  for (int fd : tricklers) close(fd);
+  for (size_t i = 0; i < outcomes.size(); ++i) EXPECT_EQ(outcomes[i], "200") << "call " << i;
 }
 
 // A position as a shop sends it: a long Cyrillic name, a marking code, a

@@ -1,4 +1,4 @@
-// The real fiscora-sim program, HTTPS and the answer delay.
+// The real fiscora-sim program, killed or stopped; HTTPS and the answer delay.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -42,6 +45,75 @@ TEST(SimProgram, PrintsItsPortServesAndStopsOnSigterm) {
   EXPECT_EQ(sim.Wait(std::chrono::seconds(10)), 0);
   EXPECT_NE(sim.ReadUntil(std::regex("stopping"), std::chrono::seconds(2)).find("stopping"),
             std::string::npos);
+}
+
+// Killed at any moment, the program loses nothing it answered. Each round
+// deposits 1 tiyn at a time, with a Z report now and then (which, once ten
+// shifts are kept, writes the data file anew), and is killed with SIGKILL while
+// calls are under way; the next round finds every answered deposit, and the
+// documents of the open shift agree with the register's counters.
+TEST(SimProgram, NothingAnsweredIsLostWhenKilled) {
+  using namespace std::chrono_literals;
+  const TempDataFile file("killed.json");
+  const httplib::Headers authorization{{"Authorization", "Bearer kwyr"}};
+  const std::string deposit = R"({"kkm_ofd_id":100101,"pin":"1111","operation":0,"sum":0.01})";
+  const std::string z = R"({"kkm_ofd_id":100101,"pin":"1111","report_type":0})";
+  const std::string x = R"({"kkm_ofd_id":100101,"pin":"1111","report_type":1})";
+  std::mt19937 random(20240801);
+  int64_t kept = 0;  // deposits kept so far
+  for (int round = 1; round <= 26; ++round) {
+    SimProcess sim({"--port", "0", "--https-port", "0", "--data", file.path});
+    const int port = sim.ServedPort(10s);
+    ASSERT_GT(port, 0) << "round " << round << ": " << sim.ReadUntil(std::regex("$^"), 0ms);
+    httplib::Client cli("127.0.0.1", port);
+    cli.set_connection_timeout(5s);
+    cli.set_read_timeout(10s);
+
+    // What the rounds before answered is there; the call under way when the
+    // program was killed may be there too.
+    const auto list =
+        cli.Post("/GetKKMList", authorization, R"({"pin":"1234"})", "application/json");
+    ASSERT_TRUE(list) << "round " << round;
+    const Json reg = json::parse(list->body).at("response_data")[0];
+    const auto cash = static_cast<int64_t>(std::llround(reg.at("cash_sum").get<double>() * 100));
+    EXPECT_GE(cash, kept) << "round " << round << ": answered deposits were lost";
+    EXPECT_LE(cash, kept + 1) << "round " << round;
+    kept = cash;
+    if (reg.at("shift_state") == 1) {
+      const auto report = cli.Post("/ZXReport", authorization, x, "application/json");
+      ASSERT_TRUE(report);
+      const Json body = json::parse(report->body).at("response_data").at("body");
+      EXPECT_EQ(body.at("money_placementsList")[0].at("operations_count").get<int>() + 1,
+                reg.at("shift_document_number").get<int>())
+          << "round " << round << ": the shift's documents and its counters disagree";
+    }
+    if (round == 26) break;
+
+    const int calls = std::uniform_int_distribution<int>(2, 14)(random);
+    std::atomic<int> answered{0};
+    std::atomic<bool> stop{false};
+    std::thread caller([&] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_read_timeout(10s);
+      for (int i = 0; !stop; ++i) {
+        const bool closing = i % 6 == 5;
+        const auto res = c.Post(closing ? "/ZXReport" : "/MoneyPlacement", authorization,
+                                closing ? z : deposit, "application/json");
+        if (!res || res->status != 200) break;
+        if (!closing) ++kept;
+        ++answered;
+      }
+    });
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (answered < calls && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(kill(sim.pid(), SIGKILL), 0);
+    EXPECT_EQ(sim.Wait(10s), 128 + SIGKILL);
+    stop = true;
+    caller.join();
+    ASSERT_GE(answered.load(), calls) << "round " << round;
+  }
 }
 
 TEST(SimProgram, RefusesANonLoopbackAddressAndBadOptions) {
