@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "api/message_service.h"
+#include "common/message_service.h"
 #include "viewer/print_flow.h"
 
 class QAction;
