@@ -224,10 +224,7 @@ void TReportsPage::ShowReport(const TCallOutcome& outcome) {
     Host().Messages().ShowMessage(drawn.Message);
     return;
   }
-  viewer->SetDocument(std::move(image));
-  viewer->show();
-  viewer->raise();
-  viewer->activateWindow();
+  viewer->ShowDocument(std::move(image));
 }
 
 }  // namespace fiscora

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "api/call_record.h"
-#include "api/message_service.h"
 #include "api/readings.h"
 #include "api/service.h"
+#include "common/message_service.h"
 #include "model/json_types.h"
 
 namespace fiscora {

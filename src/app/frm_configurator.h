@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "api/message_service.h"
 #include "api/service_call.h"
+#include "common/message_service.h"
 #include "lang/lang_pack.h"
 #include "widgets/page.h"
 

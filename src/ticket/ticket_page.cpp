@@ -773,16 +773,7 @@ void TTicketPage::ShowReceipt(const TReturnedTicket& ticket, bool isCopy) {
     Host().Messages().ShowMessage(drawn.Message);
     return;
   }
-  viewer->SetDocument(std::move(image));
-  ShowViewer();
-}
-
-void TTicketPage::ShowViewer() {
-  TfrmDocumentImage* viewer = Host().DocumentViewer();
-  if (viewer == nullptr) return;
-  viewer->show();
-  viewer->raise();
-  viewer->activateWindow();
+  viewer->ShowDocument(std::move(image));
 }
 
 // ---- The copy of the last ticket ----
@@ -816,8 +807,8 @@ void TTicketPage::ShowCopy(const TCallOutcome& outcome) {
   copy_request_.is_original = false;
   if (answer.ticket)
     ShowReceipt(*answer.ticket, true);
-  else
-    ShowViewer();  // with what it showed before
+  else if (TfrmDocumentImage* viewer = Host().DocumentViewer())
+    viewer->ShowDocument();  // with what it showed before
 }
 
 }  // namespace fiscora

@@ -119,7 +119,6 @@ class TTicketPage : public TPage {
   void ShowClosedTicket(const TSimpleTicketRequest& sent, const TCallOutcome& outcome);
   void ShowCopy(const TCallOutcome& outcome);
   void ShowReceipt(const TReturnedTicket& ticket, bool isCopy);
-  void ShowViewer();
 
   std::string dump_folder_ = ".";
   TConfirm confirm_;

@@ -217,6 +217,18 @@ void TfrmDocumentImage::SetDocument(QImage document) {
   VertScrollBox1->verticalScrollBar()->setValue(0);
 }
 
+void TfrmDocumentImage::ShowDocument(QImage document) {
+  SetDocument(std::move(document));
+  ShowDocument();
+}
+
+void TfrmDocumentImage::ShowDocument() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
 void TfrmDocumentImage::SpeedButton1Click() {
   hide();
 }

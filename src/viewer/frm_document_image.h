@@ -1,10 +1,10 @@
 #pragma once
 
 // The window in which a rendered receipt or report is shown, scrolled, shared
-// and printed. It is created hidden at start-up; a completion renders a
-// document, hands it over with SetDocument() and shows the window. The top bar's list offers
-// Bluetooth, USB and network receipt printers; "Распечатать" sends the document
-// to the chosen one.
+// and printed. It is created hidden at start-up; a completion draws a document
+// apart and hands it over whole with ShowDocument(), which shows the window. The
+// top bar's list offers Bluetooth, USB and network receipt printers;
+// "Распечатать" sends the document to the chosen one.
 
 #include <QImage>
 #include <QSizeF>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "api/message_service.h"
+#include "common/message_service.h"
 #include "viewer/print_flow.h"
 
 class QAction;
@@ -88,13 +88,15 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
                              TViewerPrinting printing = {});
   ~TfrmDocumentImage() override;
 
-  // The document bitmap (the renderers' ResBitmap). The viewer keeps it until
-  // the next rendering replaces it.
-  QImage& Bitmap() { return FBitmap; }
+  // The shown document (the renderers' ResBitmap). The viewer keeps it until
+  // the next document replaces it.
   const QImage& Bitmap() const { return FBitmap; }
-  // Takes a newly drawn document: fitted to the width and shown from its top,
-  // wherever the document before it was left.
-  void SetDocument(QImage document);
+  // The one way a drawn document reaches the viewer: takes it, fits it to the
+  // width and shows it from its top, wherever the document before it was left,
+  // then shows the window (restored when minimized), raises and activates it.
+  void ShowDocument(QImage document);
+  // Shows, raises and activates the window with the document it holds.
+  void ShowDocument();
 
   // Fits Image1 to the scroll box width; also runs whenever the scroll box is
   // resized.
@@ -137,6 +139,7 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetDocument(QImage document);
   void BuildControls();
   void PlaceBars();
   void FormShow();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "api/message_service.h"
+#include "common/message_service.h"
 #include "viewer/bluetooth.h"
 #include "viewer/printer_list.h"
 #include "viewer/printer_port.h"

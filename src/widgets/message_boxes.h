@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/message_service.h"
+#include "common/message_service.h"
 
 class QScrollArea;
 class QTextLayout;

@@ -224,9 +224,7 @@ TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
     SCOPED_TRACE(c.answered);
     QImage long_document(20, 400, QImage::Format_RGB32);
     long_document.fill(Qt::red);
-    Viewer().show();
-    Viewer().Bitmap() = long_document;
-    Viewer().VertScrollBox1Resize();
+    Viewer().ShowDocument(long_document);
     QScrollBar* scroll = Viewer().ScrollBox()->verticalScrollBar();
     scroll->setValue(scroll->maximum());
     ASSERT_GT(scroll->value(), 0);
@@ -263,7 +261,8 @@ TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
 }
 
 TEST_F(ReportsPageTest, AReportTypeThatCannotBeDrawnIsSaidAndNoEarlierDocumentIsShown) {
-  Viewer().Bitmap() = Marker();
+  Viewer().ShowDocument(Marker());
+  Viewer().hide();
   page.Exchange = Answer(200, R"({"response_code":0,"response_data":{"report_type":4}})");
   Run(&TReportsPage::btnReportClick);
   ASSERT_EQ(host.messages.size(), 1u);
@@ -320,7 +319,7 @@ TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlon
   page.cbReportType()->setCurrentIndex(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Viewer().Bitmap() = Marker();
+    Viewer().ShowDocument(Marker());
     Viewer().hide();
     host.messages.clear();
     page.Exchange = Answer(c.status, c.body);
@@ -341,7 +340,8 @@ TEST_F(ReportsPageTest, AReportTooLargeToDrawIsRefusedWithAMessage) {
   Json& sections = answer["response_data"]["body"]["sectionsList"];
   const Json section = sections[0];
   for (int i = 0; i < 4000; ++i) sections.push_back(section);
-  Viewer().Bitmap() = Marker();
+  Viewer().ShowDocument(Marker());
+  Viewer().hide();
   page.Exchange = Answer(200, json::write(answer));
   Run(&TReportsPage::btnReportClick);
   EXPECT_EQ(host.messages,

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -154,10 +155,12 @@ class ViewerTest : public ::testing::Test {
     }
     EXPECT_GT(black, 1000);  // a real receipt, not a blank sheet
   }
+  // Drawn and handed over the way a ticket completion does it.
   void RenderReceipt() {
-    BuildTicketImage(form->Bitmap(), testing_fixtures::SaleRequest(), false, 0,
-                     testing_fixtures::RegInfo(), {}, {});
-    form->VertScrollBox1Resize();
+    QImage receipt;
+    ASSERT_TRUE(BuildTicketImage(receipt, testing_fixtures::SaleRequest(), false, 0,
+                                 testing_fixtures::RegInfo(), {}, {}));
+    form->ShowDocument(std::move(receipt));
   }
 
   testing::TTempFolder dir;
@@ -206,12 +209,55 @@ TEST_F(ViewerTest, ControlsCarryTheirNames) {
   }
 }
 
-TEST_F(ViewerTest, ImageFitsTheScrollBoxAndRefitsOnResize) {
-  form->Bitmap() = Document(380, 1900);
+TEST_F(ViewerTest, ShowDocumentTakesFitsShowsAndRaisesTheWindow) {
+  // Another window is in front; the viewer is hidden.
+  QWidget other;
+  other.resize(300, 300);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   form->resize(400, 700);
-  form->show();
+  const auto expect_shown_fitted_from_top = [this](const QImage& document) {
+    EXPECT_EQ(form->Bitmap(), document);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const int client = form->ScrollBox()->viewport()->width();
+    EXPECT_EQ(form->ImageWidget()->width(), client - 1);
+    EXPECT_EQ(form->ImageWidget()->height(),
+              qRound(static_cast<double>(document.height()) / document.width() * (client - 1)));
+    EXPECT_EQ(form->ScrollBox()->verticalScrollBar()->value(), 0);
+  };
+
+  const QImage first = Document(380, 1900);
+  form->ShowDocument(first);
+  expect_shown_fitted_from_top(first);
+
+  // Read down to its end, then left behind the other window and minimized: the
+  // next document comes to the front, restored, from its top.
+  QScrollBar* scroll = form->ScrollBox()->verticalScrollBar();
+  scroll->setValue(scroll->maximum());
+  ASSERT_GT(scroll->value(), 0);
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form->showMinimized();
+  const QImage second = Document(380, 2500);
+  form->ShowDocument(second);
+  expect_shown_fitted_from_top(second);
+
+  // Hidden with the back button, shown again with the document it holds.
+  form->findChild<QToolButton*>("SpeedButton1")->click();
+  ASSERT_FALSE(form->isVisible());
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form->ShowDocument();
+  expect_shown_fitted_from_top(second);
+}
+
+TEST_F(ViewerTest, ImageFitsTheScrollBoxAndRefitsOnResize) {
+  form->resize(400, 700);
+  form->ShowDocument(Document(380, 1900));
   Settle();
-  form->VertScrollBox1Resize();
   const int client = form->ScrollBox()->viewport()->width();
   ASSERT_GT(client, 100);
   EXPECT_EQ(form->ImageWidget()->width(), client - 1);
@@ -226,9 +272,8 @@ TEST_F(ViewerTest, ImageFitsTheScrollBoxAndRefitsOnResize) {
 }
 
 TEST_F(ViewerTest, BackHidesAndKeepsTheDocument) {
-  form->Bitmap() = Document(380, 500);
-  const QImage shown = form->Bitmap();
-  form->show();
+  const QImage shown = Document(380, 500);
+  form->ShowDocument(shown);
   Settle();
   form->findChild<QToolButton*>("SpeedButton1")->click();
   EXPECT_FALSE(form->isVisible());
@@ -238,10 +283,7 @@ TEST_F(ViewerTest, BackHidesAndKeepsTheDocument) {
 TEST_F(ViewerTest, ShareSavesExactlyTheRenderedBitmap) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  // Rendered the way a ticket completion does it, straight into the viewer.
-  BuildTicketImage(form->Bitmap(), testing_fixtures::SaleRequest(), false, 0,
-                   testing_fixtures::RegInfo(), {}, {});
-  form->VertScrollBox1Resize();
+  RenderReceipt();
   ASSERT_GT(form->Bitmap().height(), 500);
   share->path = dir.filePath("receipt");  // the extension is added
   form->findChild<QAction*>("ActionShowShareSheet")->trigger();
@@ -254,7 +296,13 @@ TEST_F(ViewerTest, ShareSavesExactlyTheRenderedBitmap) {
 }
 
 TEST_F(ViewerTest, ShareCancelledOrFailingWritesNothing) {
-  form->Bitmap() = Document(380, 100);
+  // Nothing rendered yet: nothing to share, no dialog.
+  EXPECT_FALSE(form->ActionShowShareSheetExecute());
+  EXPECT_EQ(share->asked, 0);
+  ASSERT_EQ(share->errors.size(), 1u);
+  share->errors.clear();
+
+  form->ShowDocument(Document(380, 100));
   share->path.reset();
   EXPECT_FALSE(form->ActionShowShareSheetExecute());
   EXPECT_TRUE(share->errors.empty());
@@ -263,13 +311,6 @@ TEST_F(ViewerTest, ShareCancelledOrFailingWritesNothing) {
   EXPECT_FALSE(form->ActionShowShareSheetExecute());
   ASSERT_EQ(share->errors.size(), 1u);
   EXPECT_TRUE(share->errors[0].contains("/nonexistent-folder/x/receipt.png"));
-
-  // Nothing rendered yet: nothing to share, no dialog.
-  form->Bitmap() = QImage();
-  share->asked = 0;
-  EXPECT_FALSE(form->ActionShowShareSheetExecute());
-  EXPECT_EQ(share->asked, 0);
-  EXPECT_EQ(share->errors.size(), 2u);
 }
 
 TEST_F(ViewerTest, EachShowAsksForLocationThenRunsTheAfterShowStep) {
@@ -424,9 +465,8 @@ TEST_F(ViewerTest, WhileTheWaitOverlayIsUpNoControlCanBeReached) {
   const auto prints = [&] { return messages->shown.size(); };
   const auto searches = [&] { return bluetooth->Discoveries.size(); };
   share->path = std::nullopt;  // a share that got through would ask for a path
-  form->Bitmap() = Document(380, 500);
   form->resize(300, 600);
-  form->show();
+  form->ShowDocument(Document(380, 500));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 5000));
   form->activateWindow();
   auto* print = form->findChild<QPushButton*>("btnPrintDocument");
@@ -489,8 +529,7 @@ TEST_F(ViewerTest, EveryTextComesFromTheLanguagePackAndFollowsAChange) {
   AnnounceLanguageChange();
   EXPECT_EQ(texts(), QStringList({"Құжат", "Артқа", "Артқа", "Принтерлерді іздеу", "Басып шығару",
                                   "Бөлісу", "Бөлісу", "Принтер (KZ)"}));
-  // Messages built later use the pack of that moment.
-  form->Bitmap() = QImage();
+  // Messages built later use the pack of that moment (no document: nothing to share).
   form->ActionShowShareSheetExecute();
   EXPECT_EQ(share->errors, std::vector<QString>{"Жіберетін құжат жоқ."});
   // A window made while the pack is applied starts in that language.

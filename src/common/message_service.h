@@ -1,7 +1,7 @@
 #pragma once
 
-// The ways a page or a completion talks to the user. The window supplies the real ones;
-// tests supply their own to read and answer them.
+// The ways a page, a completion or the print flow talks to the user. The window supplies the
+// real ones; tests supply their own to read and answer them.
 
 #include <functional>
 #include <string>
