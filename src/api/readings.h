@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,8 @@ struct TCallOutcome {
   TCustomHTTPResponse response;
   TEnvelopeResult envelope;  // the parsed body (parsed in the worker)
   std::string failure;       // not empty: the call ended before the exchange, and why
+  // What the call's TCallReactions::prepare made of the answer on the worker.
+  std::optional<std::string> prepared;
 };
 
 // Whether the endpoint's reading looks into the body of an answer with this

@@ -82,6 +82,24 @@ TEST_F(TicketPageTest, ClosingSendsTheTicketAsComposedNowAndShowsTheReceipt) {
   EXPECT_EQ(page->lbItems()->count(), 1);
 }
 
+TEST_F(TicketPageTest, TheResponseDumpHoldsEveryTextOfTheAnswerAsItCame) {
+  TTicketService service;
+  const std::string answer =
+      SaleAnswer(R"("operator":{"code":1,"name":"12:30:00"},)"
+                 R"("extension_options":{"customer_iin_or_bin":"2026-12-31T23:00:00Z"},)");
+  service.Answer("/TradeOperation", 200, answer);
+  PointAt(service.port());
+  Type("edTicketPin", "1111");
+  Type("edTicketKkmOfdId", "100101");
+  AddItem(0, "Pepsi 1 л", "450", "2");
+  ASSERT_TRUE(RunCall("btnCompleteTIcket"));
+  EXPECT_TRUE(host.messages.empty()) << host.messages[0];
+  const std::string dump = ReadFile(folder / "FCG_ticket_response.json");
+  EXPECT_NE(dump.find(R"("name":"12:30:00")"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(R"("customer_iin_or_bin":"2026-12-31T23:00:00Z")"), std::string::npos);
+  EXPECT_EQ(json::parse(dump, json::DateTexts::Keep), json::parse(answer, json::DateTexts::Keep));
+}
+
 TEST_F(TicketPageTest, WhatIsTypedIntoAPositionGoesOutAsTyped) {
   TTicketService service;
   service.Answer("/TradeOperation", 200, SaleAnswer());
