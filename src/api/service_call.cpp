@@ -62,7 +62,7 @@ void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoin
   };
   if (reactions.on_answer) guarded([&] { reactions.on_answer(outcome); });
   guarded([&] {
-    TReadResult read = ReadOutcome(endpoint, outcome);
+    TReadResult read = ReadOutcome(endpoint, outcome, reactions.unknown_outcome_text);
     if (!read.message.empty()) host.Messages().ShowMessage(read.message);
     if (read.success && reactions.on_success) reactions.on_success(outcome);
   });

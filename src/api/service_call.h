@@ -93,6 +93,10 @@ struct TCallReactions {
   // completion as TCallOutcome::prepared. For work on the answer that must not hold
   // up the user-interface thread. It touches no control and shares nothing.
   std::function<std::optional<std::string>(const TCustomHTTPResponse&)> prepare = {};
+  // Not empty: this call's operation changes the register (a Z report), and this
+  // text says its outcome is unknown when it went out but no readable answer came,
+  // in place of the endpoint's TServiceEndpoint::unknown_outcome_text.
+  std::string_view unknown_outcome_text = {};
 };
 
 // Starts one call of `endpoint` with `request` (which must already hold "pin").

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <regex>
 
+#include "api/service.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 #include "scanner/frm_barcode_scanner.h"
@@ -234,9 +235,11 @@ TEST_F(TicketPageTest, EveryFailureOfClosingEndsWithTheOverlayHiddenAMessageAndT
        false},
       {"500", service.port(), 500, R"({"response_code":19,"response_data":"db_error"})", "db_error",
        false},
-      {"reset mid-body", reset_mid_body.port, 0, "", "Ошибка соединения.", false},
+      // Sent, but nothing readable came back: the ticket may have been made.
+      {"reset mid-body", reset_mid_body.port, 0, "", std::string(kTicketUnknownText) + "\r\n",
+       true},
       {"a body that is not JSON", service.port(), 200, "<html>Bad gateway</html>",
-       "Ошибка: ответ сервиса не является JSON\r\n[200] OK\r\n", true},
+       std::string(kTicketUnknownText) + "\r\n[200] OK\r\n", true},
       {"200 with a refusal code", service.port(), 200,
        R"({"response_code":58,"response_data":"not_enough_cash"})",
        "Код ответа: 58\r\nТекст ответа: not_enough_cash", false},
