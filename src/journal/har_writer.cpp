@@ -241,6 +241,12 @@ std::string MaskPin(std::string_view body) {
       i = SkipSpace(body, i + 1);
       if (!pin || i >= body.size()) continue;
       const size_t value_end = ValueEnd(body, i);
+      // An empty or absent PIN tells nothing: it stays, so the body is replayed as sent.
+      const std::string_view value = body.substr(i, value_end - i);
+      if (value == "\"\"" || value == "null") {
+        i = value_end;
+        continue;
+      }
       out.append(body.substr(copied, i - copied));
       out += '"';
       out += kMaskedPin;

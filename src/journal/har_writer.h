@@ -34,7 +34,8 @@ struct THarOptions {
 std::string WriteHar(const TJournalEntries& entries, const THarOptions& options);
 
 // `body` with the value of every member "pin" or "access_pin" (ASCII letter case
-// aside), at any depth, replaced by "****"; every other byte stays as it was. A
+// aside), at any depth, replaced by "****" (an empty text or null stays: it tells
+// nothing, and the body is replayed as sent); every other byte stays as it was. A
 // body cut short is masked as far as it goes.
 std::string MaskPin(std::string_view body);
 

@@ -303,6 +303,9 @@ TEST(Har, TheMaskReplacesOnlyThePinsValueByteForByte) {
       {R"({"a":["pin","access_pin"],"b":"pin","c":{"d":"access_pin"}})",
        R"({"a":["pin","access_pin"],"b":"pin","c":{"d":"access_pin"}})"},
       {R"({"op":{"access_pin":"22)", R"({"op":{"access_pin":"****")"},
+      // An empty or absent PIN (the cashier of a sale) stays as sent.
+      {R"({"operator":{"code":0,"access_pin":""},"pin":null,"x":{"pin":"1"}})",
+       R"({"operator":{"code":0,"access_pin":""},"pin":null,"x":{"pin":"****"}})"},
       // A "pin" inside a text, escapes and spaces are not touched.
       {R"({ "name" : "\"pin\":\"1\"" , "PIN" : 1234 , "x":"\u0410"})",
        R"({ "name" : "\"pin\":\"1\"" , "PIN" : "****" , "x":"\u0410"})"},
