@@ -186,6 +186,8 @@ void TReportsPage::btnReportClick() {
   if (Refused(composed.refusal, composed.field)) return;
   TCallReactions reactions;
   reactions.on_success = [this](const TCallOutcome& outcome) { ShowReport(outcome); };
+  if (composed.request->report_type == proto::report::TReportTypeEnum::REPORT_Z)
+    reactions.unknown_outcome_text = kZReportUnknownText;
   StartServiceCall(Host(), endpoints::ZXReport, json::ToJson(*composed.request),
                    std::move(reactions), Exchange);
 }

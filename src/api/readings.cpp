@@ -203,11 +203,12 @@ std::string ResultCodeMessage(const TEnvelope& envelope) {
 
 namespace {
 
-// A 200 answer that cannot be read, to an operation whose outcome it was to tell.
+// A call of an operation that went out but brought back nothing readable: the
+// text, then what the transport said (status 0) or the status and the reader's words.
 std::string UnknownOutcomeMessage(const TCallOutcome& outcome, std::string_view text) {
-  return T(text) + kCRLF +
-         FormatText("[%d] %s",
-                    {std::to_string(outcome.response.status_code), outcome.response.status_text}) +
+  const auto& r = outcome.response;
+  if (r.status_code == 0) return T(text) + kCRLF + r.status_text;
+  return T(text) + kCRLF + FormatText("[%d] %s", {std::to_string(r.status_code), r.status_text}) +
          kCRLF + outcome.envelope.error;
 }
 
@@ -252,7 +253,14 @@ TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text
                       std::string_view unknown_outcome_text) {
   if (!outcome.failure.empty()) return {false, NotPerformedMessage(outcome)};
   const auto& r = outcome.response;
-  if (r.status_code == 0) return {false, T(status0_text)};
+  if (r.status_code == 0) {
+    // Sent, but no answer came (a time-out, a cut connection, an answer over the
+    // size limit): for an operation that was to change something, whether it did is
+    // unknown. Never sent (refused, no such host): nothing happened.
+    if (r.wire.sent && !unknown_outcome_text.empty())
+      return {false, UnknownOutcomeMessage(outcome, unknown_outcome_text)};
+    return {false, T(status0_text)};
+  }
   if (!outcome.envelope.ok) {
     // The service answered, but what it said cannot be read: for an operation that
     // was to change something, whether it did is unknown.
@@ -303,13 +311,16 @@ TReadResult ReadResultCode(const TCallOutcome& outcome) {
   return {false, ResultCodeMessage(e)};
 }
 
-TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& outcome) {
+TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& outcome,
+                        std::string_view unknown_outcome_text) {
   TReadResult read;
   switch (endpoint.reading) {
     case TReading::ConnectionCheck:
       return ReadConnectionCheck(outcome);
     case TReading::Plain:
-      read = ReadPlain(outcome, endpoint.status0_text, endpoint.unknown_outcome_text);
+      read = ReadPlain(
+          outcome, endpoint.status0_text,
+          unknown_outcome_text.empty() ? endpoint.unknown_outcome_text : unknown_outcome_text);
       break;
     case TReading::Status:
       read = ReadStatus(outcome);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,8 @@ struct TCallOutcome {
   TCustomHTTPResponse response;
   TEnvelopeResult envelope;  // the parsed body (parsed in the worker)
   std::string failure;       // not empty: the call ended before the exchange, and why
+  // What the call's TCallReactions::prepare made of the answer on the worker.
+  std::optional<std::string> prepared;
 };
 
 // Whether the endpoint's reading looks into the body of an answer with this
@@ -74,15 +77,18 @@ struct TReadResult {
 TReadResult ReadConnectionCheck(const TCallOutcome& outcome);
 // In the three readings below, a 200 whose envelope carries a non-zero
 // "response_code" is a refusal and shows the result-code message.
-// `unknown_outcome_text`: not empty for an operation whose success reaction reads
-// nothing back; a 200 whose body is not JSON then shows this text (the outcome is
-// unknown) instead of the "not JSON" error.
+// `unknown_outcome_text`: not empty for an operation that makes a document or
+// changes the register; a call that went out but got no answer (status 0 with
+// wire.sent) or a 200 whose body cannot be read then shows this text (the outcome
+// is unknown) instead of the connection-error text or the "not JSON" error.
 TReadResult ReadPlain(const TCallOutcome& outcome, std::string_view status0_text,
                       std::string_view unknown_outcome_text = {});
 TReadResult ReadStatus(const TCallOutcome& outcome);
 TReadResult ReadResultCode(const TCallOutcome& outcome);
-// The reading the endpoint is declared with.
-TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& outcome);
+// The reading the endpoint is declared with; a non-empty `unknown_outcome_text`
+// stands for the endpoint's own for this call.
+TReadResult ReadOutcome(const TServiceEndpoint& endpoint, const TCallOutcome& outcome,
+                        std::string_view unknown_outcome_text = {});
 
 // Fills "%s" and "%d" in order with the given texts; "%%" is a percent sign.
 std::string FormatText(std::string_view format, const std::vector<std::string>& args);

@@ -35,17 +35,28 @@ struct TServiceEndpoint {
   TReading reading;
   std::string_view status0_text;  // shown when the service is unreachable (plain reading)
   TDataShape data_shape = TDataShape::Any;
-  // Not empty: the endpoint changes something the success reaction does not read
-  // back, so a 200 whose body cannot be read leaves the outcome unknown; this text
-  // says so (otherwise such a body is an error like any other).
+  // Not empty: the endpoint makes a fiscal document or changes the register, so a
+  // call that went out but brought back no answer that can be read (a time-out
+  // after sending, an answer over the size limit, a 200 whose body is not JSON)
+  // leaves the outcome unknown; this text says so and what to check before trying
+  // again. A call that never went out stays a plain failure. A page may set the
+  // text for one call instead (TCallReactions::unknown_outcome_text).
   std::string_view unknown_outcome_text = {};
   TPinSource pin = TPinSource::Administrator;
 };
 
-// Shown when a cash movement was answered 200 with a body that cannot be read.
+// Shown, with the transport's or the reader's words, when a call that went out
+// brought back no answer that can be read.
+inline constexpr std::string_view kTicketUnknownText =
+    "Чек отправлен, но ответ сервиса не получен или не прочитан: неизвестно, пробит ли чек. "
+    "Прежде чем отправлять его снова, проверьте состояние кассы, например X-отчётом.";
+inline constexpr std::string_view kZReportUnknownText =
+    "Запрос Z-отчёта отправлен, но ответ сервиса не получен или не прочитан: неизвестно, "
+    "закрыта ли смена. Прежде чем запрашивать Z-отчёт снова, проверьте состояние смены на "
+    "странице касс или X-отчётом.";
 inline constexpr std::string_view kMoneyPlacementUnknownText =
-    "Ответ сервиса не удалось прочитать: неизвестно, зарегистрирована ли операция. "
-    "Проверьте состояние кассы, например X-отчётом.";
+    "Ответ сервиса не получен или не прочитан: неизвестно, зарегистрирована ли операция. "
+    "Прежде чем повторять её, проверьте состояние кассы, например X-отчётом.";
 
 inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
     {"/Ping", "{pin}", TReading::ConnectionCheck, ""},
@@ -59,13 +70,8 @@ inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
     {"/SaveOperator", "TKKMOperator + pin", TReading::Plain, "Ошибка соединения.",
      TDataShape::Object},
     {"/DeleteOperator", "TKKMOperator + pin", TReading::ResultCode, ""},
-    {"/TradeOperation",
-     "TSimpleTicketRequest",
-     TReading::Plain,
-     "Ошибка соединения.",
-     TDataShape::Any,
-     {},
-     TPinSource::Operator},
+    {"/TradeOperation", "TSimpleTicketRequest", TReading::Plain, "Ошибка соединения.",
+     TDataShape::Any, kTicketUnknownText, TPinSource::Operator},
     {"/GetDocument",
      "TSimpleReprintRequest",
      TReading::Plain,
@@ -73,6 +79,8 @@ inline constexpr std::array<TServiceEndpoint, 14> kServiceEndpoints{{
      TDataShape::Any,
      {},
      TPinSource::Operator},
+    // Only a Z report closes the shift: the reports page gives kZReportUnknownText
+    // to that call alone.
     {"/ZXReport",
      "TSimpleReportRequest",
      TReading::Plain,

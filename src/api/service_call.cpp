@@ -62,7 +62,7 @@ void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoin
   };
   if (reactions.on_answer) guarded([&] { reactions.on_answer(outcome); });
   guarded([&] {
-    TReadResult read = ReadOutcome(endpoint, outcome);
+    TReadResult read = ReadOutcome(endpoint, outcome, reactions.unknown_outcome_text);
     if (!read.message.empty()) host.Messages().ShowMessage(read.message);
     if (read.success && reactions.on_success) reactions.on_success(outcome);
   });
@@ -81,7 +81,7 @@ constexpr std::size_t kGiveBackAfterBytes = std::size_t{1} << 20;
 // recorder, the call is recorded (performed or not) before the outcome goes back.
 TCallOutcome PerformCall(const TConnectionSettings& settings, const TServiceEndpoint& endpoint,
                          const Json& request, const TExchange& exchange, ICallRecorder* recorder,
-                         uint64_t sequence) {
+                         uint64_t sequence, const TCallReactions& reactions) {
   const auto started = std::chrono::system_clock::now();
   const auto clock = std::chrono::steady_clock::now();
   Json descriptor;
@@ -117,8 +117,17 @@ TCallOutcome PerformCall(const TConnectionSettings& settings, const TServiceEndp
   }
   if (outcome.failure.empty()) {
     try {
+      std::optional<std::string> prepared;
+      if (reactions.prepare) {
+        try {
+          prepared = reactions.prepare(response);
+        } catch (...) {
+          // Nothing prepared; the answer is read all the same.
+        }
+      }
       const bool read_body = ReadingNeedsBody(endpoint, response.status_code);
       outcome = MakeCallOutcome(std::move(response), read_body);
+      outcome.prepared = std::move(prepared);
     } catch (const std::exception& e) {
       outcome = MakeFailedOutcome(e.what());
     } catch (...) {
@@ -151,8 +160,8 @@ void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, 
   auto worker = [gate, host_ptr, endpoint_ptr, settings = std::move(settings),
                  request = std::move(request), reactions, exchange = std::move(exchange),
                  recorder = std::move(recorder), sequence]() {
-    auto outcome = std::make_shared<TCallOutcome>(
-        PerformCall(settings, *endpoint_ptr, request, exchange, recorder.get(), sequence));
+    auto outcome = std::make_shared<TCallOutcome>(PerformCall(
+        settings, *endpoint_ptr, request, exchange, recorder.get(), sequence, reactions));
     // The completion runs on the user-interface thread only while the window lives.
     gate->Post([host_ptr, endpoint_ptr, outcome, reactions]() {
       CompleteServiceCall(*host_ptr, *endpoint_ptr, *outcome, reactions);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,15 @@ struct TCallReactions {
   // Runs first, once the overlay is hidden, with the outcome as it came, whatever
   // the reading makes of it (for a page that keeps a copy of every answer).
   std::function<void(const TCallOutcome&)> on_answer = {};
+  // Runs on the call's worker once an exchange has ended (not for a call that was
+  // never made), with the response as it came; what it returns reaches the
+  // completion as TCallOutcome::prepared. For work on the answer that must not hold
+  // up the user-interface thread. It touches no control and shares nothing.
+  std::function<std::optional<std::string>(const TCustomHTTPResponse&)> prepare = {};
+  // Not empty: this call's operation changes the register (a Z report), and this
+  // text says its outcome is unknown when it went out but no readable answer came,
+  // in place of the endpoint's TServiceEndpoint::unknown_outcome_text.
+  std::string_view unknown_outcome_text = {};
 };
 
 // Starts one call of `endpoint` with `request` (which must already hold "pin").

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "model/json_mapping.h"
 #include "model/json_text.h"
@@ -12,7 +13,7 @@ namespace fiscora {
 
 namespace {
 
-// --- the "pin" mask: a walk over the top level of the body's text -------------------
+// --- the PIN mask: a walk over the body's text ----------------------------------------
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -145,7 +146,7 @@ void Request(json::TextWriter& w, const TCallRecord& r, bool keep_pins) {
   w.EndObject();
 }
 
-void Response(json::TextWriter& w, const TCallRecord& r) {
+void Response(json::TextWriter& w, const TCallRecord& r, bool keep_pins) {
   const bool answered = r.status != 0;
   w.Key("response");
   w.BeginObject();
@@ -164,7 +165,7 @@ void Response(json::TextWriter& w, const TCallRecord& r) {
   w.UInt(r.response_body.size);
   w.Key("mimeType");
   w.String(HeaderValue(r.response_headers, "Content-Type"));
-  BodyText(w, r.response_body, r.response_body.text);
+  BodyText(w, r.response_body, keep_pins ? r.response_body.text : MaskPin(r.response_body.text));
   w.EndObject();
   w.Key("redirectURL");
   w.String("");
@@ -197,7 +198,7 @@ void Entry(json::TextWriter& w, const TCallRecord& r, bool keep_pins) {
   w.Key("time");
   w.Double(timings.total);
   Request(w, r, keep_pins);
-  Response(w, r);
+  Response(w, r, keep_pins);
   w.Key("cache");
   w.BeginObject();
   w.EndObject();
@@ -216,36 +217,57 @@ void Entry(json::TextWriter& w, const TCallRecord& r, bool keep_pins) {
 }  // namespace
 
 std::string MaskPin(std::string_view body) {
+  // One pass over the text, knowing at each string whether it is a member's key; it
+  // works on a body the journal cut short as well, masking what it holds.
   std::string out;
   size_t copied = 0;
-  size_t i = SkipSpace(body, 0);
-  if (i >= body.size() || body[i] != '{') return std::string(body);
-  ++i;
-  while (true) {
-    i = SkipSpace(body, i);
-    if (i < body.size() && body[i] == ',') {
-      ++i;
-      continue;
-    }
-    if (i >= body.size() || body[i] != '"') break;  // the end, or not a member
-    const size_t key_end = StringEnd(body, i);
-    if (key_end == std::string_view::npos) break;
-    const bool pin = json::KeyEquals(KeyText(body.substr(i, key_end - i)), "pin");
-    i = SkipSpace(body, key_end);
-    if (i >= body.size() || body[i] != ':') break;
-    i = SkipSpace(body, i + 1);
-    const size_t value_end = ValueEnd(body, i);
-    if (pin && i < body.size()) {
+  std::vector<bool> in_object;  // the containers we are in: object or array
+  bool expect_key = false;
+  size_t i = 0;
+  while (i < body.size()) {
+    const char c = body[i];
+    if (c == '"') {
+      const size_t end = StringEnd(body, i);
+      if (end == std::string_view::npos) break;
+      if (!expect_key) {
+        i = end;
+        continue;
+      }
+      expect_key = false;
+      const std::string key = KeyText(body.substr(i, end - i));
+      const bool pin = json::KeyEquals(key, "pin") || json::KeyEquals(key, "access_pin");
+      i = SkipSpace(body, end);
+      if (i >= body.size() || body[i] != ':') continue;
+      i = SkipSpace(body, i + 1);
+      if (!pin || i >= body.size()) continue;
+      const size_t value_end = ValueEnd(body, i);
+      // An empty or absent PIN tells nothing: it stays, so the body is replayed as sent.
+      const std::string_view value = body.substr(i, value_end - i);
+      if (value == "\"\"" || value == "null") {
+        i = value_end;
+        continue;
+      }
       out.append(body.substr(copied, i - copied));
       out += '"';
       out += kMaskedPin;
       out += '"';
       copied = value_end == std::string_view::npos ? body.size() : value_end;
+      if (value_end == std::string_view::npos) break;
+      i = value_end;
+      continue;
     }
-    if (value_end == std::string_view::npos) break;
-    i = value_end;
+    if (c == '{' || c == '[') {
+      in_object.push_back(c == '{');
+      expect_key = c == '{';
+    } else if (c == '}' || c == ']') {
+      if (!in_object.empty()) in_object.pop_back();
+      expect_key = false;
+    } else if (c == ',') {
+      expect_key = !in_object.empty() && in_object.back();
+    }
+    ++i;
   }
-  out.append(body.substr(copied));
+  out.append(body.substr(std::min(copied, body.size())));
   return out;
 }
 

@@ -20,11 +20,11 @@
 namespace fiscora {
 
 inline constexpr const char* kHarCreatorName = "Fiscora Configurator";
-// The "pin" of a request body where PINs are not kept.
+// What stands for a PIN ("pin", "access_pin") where PINs are not kept.
 inline constexpr const char* kMaskedPin = "****";
 
 struct THarOptions {
-  // Unless set, the value of each request body's "pin" becomes "****".
+  // Unless set, every "pin" and "access_pin" in request and answer bodies becomes "****".
   bool keep_pins = false;
   std::string creator_version;
 };
@@ -33,9 +33,10 @@ struct THarOptions {
 // ASCII: other characters are \u escapes), written with the project's JSON writer.
 std::string WriteHar(const TJournalEntries& entries, const THarOptions& options);
 
-// `body` with the value of each top-level member "pin" (ASCII letter case aside)
-// replaced by "****"; every other byte stays as it was. A body cut short is
-// masked as far as it goes.
+// `body` with the value of every member "pin" or "access_pin" (ASCII letter case
+// aside), at any depth, replaced by "****" (an empty text or null stays: it tells
+// nothing, and the body is replayed as sent); every other byte stays as it was. A
+// body cut short is masked as far as it goes.
 std::string MaskPin(std::string_view body);
 
 // The HAR timings of a call in milliseconds; -1 for a phase that does not apply.

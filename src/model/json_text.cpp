@@ -44,7 +44,7 @@ constexpr std::size_t kLinearKeyScan = 32;
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  Parser(std::string_view text, DateTexts dates) : s_(text), dates_(dates) {}
 
   Json Parse() {
     if (s_.size() >= 3 && std::memcmp(s_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
@@ -96,7 +96,7 @@ class Parser {
       case '"': {
         std::string text;
         ParseString(text);
-        if (text.size() >= 5 && text.size() <= 25) {
+        if (dates_ == DateTexts::Recognize && text.size() >= 5 && text.size() <= 25) {
           const RecognizedDate date = RecognizeDate(text);
           if (date.kind != DateKind::None) text = CanonicalDateText(date);
         }
@@ -417,14 +417,15 @@ class Parser {
   }
 
   std::string_view s_;
+  DateTexts dates_;
   std::size_t pos_ = 0;
   int depth_ = 0;
 };
 
 }  // namespace
 
-Json parse(std::string_view text) {
-  return Parser(text).Parse();
+Json parse(std::string_view text, DateTexts dates) {
+  return Parser(text, dates).Parse();
 }
 
 void AppendQuoted(std::string& out, std::string_view s) {

@@ -7,7 +7,7 @@
 // in 64 unsigned bits become unsigned integers, larger ones doubles). Strings that
 // are recognised as dates (see RecognizeDate in date_time.h) are stored as their
 // canonical local text, so string members read "2024-08-01" or "12:30:00.000" and
-// date-time members recognise them again.
+// date-time members recognise them again; DateTexts::Keep leaves them as written.
 //
 // Writing produces pure ASCII: every character above U+007E is written as \u
 // escapes of its UTF-16 code units, numbers in the fixed 15-digit form of
@@ -25,11 +25,21 @@ namespace fiscora::json {
 // Objects and arrays nested deeper than this are refused by the reader.
 inline constexpr int kMaxNesting = 512;
 
+// What the reader does with a string that looks like a date.
+enum class DateTexts {
+  // Stored as its canonical local text (the system's reading of every answer).
+  Recognize,
+  // Stays the string it was: for texts that must come back as they were sent
+  // (a service reading requests, a copy of an answer). Date-time members of
+  // records recognise such strings all the same when they are read.
+  Keep,
+};
+
 // Parses JSON text. An empty (or blank) text gives an empty object. Malformed text
 // throws SyntaxError: "Unexpected token ILLEGAL", "Unexpected end of input" or
 // "Expected ..." followed by ". (Line: %d Col: %d)"; invalid UTF-8, nesting deeper
 // than kMaxNesting and numbers too large for a double are refused the same way.
-Json parse(std::string_view text);
+Json parse(std::string_view text, DateTexts dates = DateTexts::Recognize);
 
 // Writes a value: compact, or indented (two spaces per level, CR LF line breaks).
 // Throws ConversionError for a non-finite double.

@@ -732,6 +732,7 @@ void TTicketPage::btnCompleteTicketClick() {
   reactions.on_answer = [self](const TCallOutcome& outcome) {
     if (self) self->WriteResponseDump(outcome);
   };
+  reactions.prepare = ResponseDumpOf;
   reactions.on_success = [self, request](const TCallOutcome& outcome) {
     if (self) self->ShowClosedTicket(request, outcome);
   };
@@ -739,12 +740,12 @@ void TTicketPage::btnCompleteTicketClick() {
 }
 
 void TTicketPage::WriteResponseDump(const TCallOutcome& outcome) {
-  if (!outcome.failure.empty() || outcome.response.status_code != 200) return;
-  const std::optional<std::string> text = ResponseDumpText(outcome.response.response_body);
-  if (!text) return;  // not JSON: the reading says so
+  // Made on the call's worker; none for another status or a body that is not
+  // JSON (the reading says so).
+  if (!outcome.failure.empty() || !outcome.prepared) return;
   const std::string path = DumpPath(dump_folder_, kResponseDumpName);
   std::string error;
-  if (!WriteDumpFile(path, *text, error))
+  if (!WriteDumpFile(path, *outcome.prepared, error))
     Host().Messages().ShowMessage(DumpFailedMessage(path, error));
 }
 
@@ -786,6 +787,7 @@ void TTicketPage::btnPrintCopyClick() {
   reactions.on_answer = [self](const TCallOutcome& outcome) {
     if (self) self->WriteResponseDump(outcome);
   };
+  reactions.prepare = ResponseDumpOf;
   reactions.on_success = [self](const TCallOutcome& outcome) {
     if (self) self->ShowCopy(outcome);
   };

@@ -10,6 +10,7 @@
 
 #include "common/file_io.h"
 #include "lang/translate.h"
+#include "model/json_layout.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 #include "model/utf8.h"
@@ -185,10 +186,18 @@ std::string RequestDumpText(const TSimpleTicketRequest& request) {
 
 std::optional<std::string> ResponseDumpText(std::string_view body) {
   try {
-    return json::write(json::parse(body), /*indented=*/true);
+    // Read only to refuse what is not JSON; the dump is laid out from the text
+    // itself, so no value passes through the reader's forms.
+    (void)json::parse(body, json::DateTexts::Keep);
+    return json::Reindent(body);
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<std::string> ResponseDumpOf(const TCustomHTTPResponse& response) {
+  if (response.status_code != 200) return std::nullopt;
+  return ResponseDumpText(response.response_body);
 }
 
 bool WriteDumpFile(const std::string& path, std::string_view text, std::string& error) {

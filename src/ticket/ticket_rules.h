@@ -121,8 +121,15 @@ inline constexpr const char* kResponseDumpName = "FCG_ticket_response.json";
 std::string DumpPath(std::string_view folder, std::string_view name);
 // The request as the dump holds it: indented, date-times in UTC.
 std::string RequestDumpText(const TSimpleTicketRequest& request);
-// The whole answer body re-written indented; nothing when it is not JSON.
+// The whole answer body re-laid out indented; nothing when it is not JSON. Only
+// the layout changes: every number, text, key and key order stays as the service
+// sent it (a name "12:30:00" is not read as a time, 1.10 stays 1.10); characters
+// above ASCII become \u escapes of the same characters.
 std::optional<std::string> ResponseDumpText(std::string_view body);
+// The dump of a 200 answer to a ticket or a copy, nothing for any other; made on
+// the call's worker (TCallReactions::prepare), so the window does not read the
+// answer a second time.
+std::optional<std::string> ResponseDumpOf(const TCustomHTTPResponse& response);
 // Replaces the file with the text, byte for byte: written to a temporary file
 // beside it and renamed over it (never through a symbolic link), readable and
 // writable by its owner only. A failure (a full disk) leaves the file as it was.

@@ -18,6 +18,7 @@
 
 #include "admin/reports_rules.h"
 #include "api/http_runner.h"
+#include "api/service.h"
 #include "lang/translate.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
@@ -292,9 +293,11 @@ TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlon
        R"({"response_code":0,"response_data":{"report_type":1}})", kNotAReport},
       {"a cash movement's answer to a report", &TReportsPage::btnReportClick, 200,
        R"({"response_code":0,"response_data":{}})", kNotAReport},
-      {"report answer not JSON", &TReportsPage::btnReportClick, 200, not_json,
-       "Ошибка: ответ сервиса не является JSON\r\n[200] OK\r\n"
-       "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
+      // A Z report closes the shift: answered with nothing readable, whether it did
+      // is unknown.
+      {"Z report answer not JSON", &TReportsPage::btnReportClick, 200, not_json,
+       std::string(kZReportUnknownText) + "\r\n[200] OK\r\n"
+                                          "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
       {"cash movement, no connection", &TReportsPage::btnMoneyPlacementClick, 0, "",
        "Ошибка соединения."},
       {"cash movement refused", &TReportsPage::btnMoneyPlacementClick, 400,
@@ -308,8 +311,8 @@ TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlon
       // An answer that cannot be read never says the movement was done.
       {"cash movement answered with a body that is not JSON", &TReportsPage::btnMoneyPlacementClick,
        200, not_json,
-       "Ответ сервиса не удалось прочитать: неизвестно, зарегистрирована ли операция. "
-       "Проверьте состояние кассы, например X-отчётом.\r\n[200] OK\r\n"
+       "Ответ сервиса не получен или не прочитан: неизвестно, зарегистрирована ли операция. "
+       "Прежде чем повторять её, проверьте состояние кассы, например X-отчётом.\r\n[200] OK\r\n"
        "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
   };
   page.edReportPin()->setText("1111");
@@ -332,6 +335,39 @@ TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlon
     EXPECT_EQ(page.edMoneyPlacementSum()->text(), "250.75");
     EXPECT_EQ(page.cbMoneyPlacementType()->currentIndex(), 1);
     EXPECT_EQ(page.cbReportType()->currentIndex(), 0);
+  }
+}
+
+TEST_F(ReportsPageTest, ACallSentButNotAnsweredSaysWhetherItsOutcomeIsKnown) {
+  const std::string timed_out = "Operation timed out: no response within 20000 milliseconds";
+  struct Case {
+    const char* what;
+    void (TReportsPage::*handler)();
+    int report_type;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Z report", &TReportsPage::btnReportClick, 0,
+       std::string(kZReportUnknownText) + "\r\n" + timed_out},
+      // An X report changes nothing: trying again is safe.
+      {"X report", &TReportsPage::btnReportClick, 1, "Ошибка соединения."},
+      {"cash movement", &TReportsPage::btnMoneyPlacementClick, 0,
+       std::string(kMoneyPlacementUnknownText) + "\r\n" + timed_out},
+  };
+  page.edReportPin()->setText("1111");
+  page.edReportKkmOfdId()->setText("100101");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.messages.clear();
+    page.cbReportType()->setCurrentIndex(c.report_type);
+    page.Exchange = [&timed_out](Json&, TCustomHTTPResponse& response) {
+      response.wire.sent = true;
+      response.status_code = 0;
+      response.status_text = timed_out;
+    };
+    Run(c.handler);
+    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+    EXPECT_FALSE(Viewer().isVisible());
   }
 }
 

@@ -163,6 +163,47 @@ TEST(CallFrame, EveryAnswerIsHandedOverBeforeItIsReadEvenARefusal) {
                 "message: Код ответа: 58\r\nТекст ответа: not_enough_cash", "after"}));
 }
 
+TEST(CallFrame, WhatTheWorkerPreparesOfTheAnswerReachesTheCompletion) {
+  struct Case {
+    const char* label;
+    std::function<std::optional<std::string>(const TCustomHTTPResponse&)> prepare;
+    std::string prepared;
+  };
+  const std::thread::id ui = std::this_thread::get_id();
+  const Case cases[] = {
+      {"on the worker",
+       [ui](const TCustomHTTPResponse& r) -> std::optional<std::string> {
+         if (std::this_thread::get_id() == ui) return "on the user-interface thread";
+         return std::to_string(r.status_code) + " " + r.response_body;
+       },
+       R"(prepared: 200 {"response_code":0})"},
+      {"nothing", [](const TCustomHTTPResponse&) { return std::nullopt; }, "prepared: none"},
+      // A failure there loses only what it was making: the answer is read as ever.
+      {"fails",
+       [](const TCustomHTTPResponse&) -> std::optional<std::string> {
+         throw std::runtime_error("disk full");
+       },
+       "prepared: none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TRecordingHost host;
+    TCallReactions reactions = Recording(host);
+    reactions.prepare = c.prepare;
+    reactions.on_answer = [&host](const TCallOutcome& o) {
+      host.events.push_back("prepared: " + o.prepared.value_or("none"));
+    };
+    TExchange exchange = [](Json&, TCustomHTTPResponse& r) {
+      r.status_code = 200;
+      r.response_body = R"({"response_code":0})";
+    };
+    StartServiceCall(host, endpoints::TradeOperation, Json{{"pin", "1"}}, reactions, exchange);
+    ASSERT_TRUE(host.RunUntilEvents(5));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"show wait", "hide wait", c.prepared,
+                                                     "success: ", "after"}));
+  }
+}
+
 TEST(CallFrame, AReactionThatFailsOnTheAnswerEndsInAMessageNotACrash) {
   TRecordingHost host;
   // The page expects a list inside the object but the service sent none.

@@ -238,7 +238,7 @@ TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
         R"({"response_code":7,"response_data":"failed"})", false,
         "Код ответа: 7\r\nТекст ответа: failed"}},
       // Bodies that are not an envelope end with a message, never with success.
-      {"/TradeOperation",
+      {"/GetDocument",
        {"plain 200 not JSON", 200, "OK", "garbage", false,
         kNotJsonPrefix + "[200] OK\r\nUnexpected token ILLEGAL. (Line: 1 Col: 1)"}},
       {"/GetPrinterList",
@@ -256,6 +256,102 @@ TEST(EndpointReadings, AsDeclaredInTheServiceTable) {
     ExpectReading(ReadOutcome(*e, Outcome(c.reading.status, c.reading.status_text, c.reading.body)),
                   c.reading);
   }
+}
+
+// A call that makes a document or changes the register, sent but answered with
+// nothing readable: whether it was done is unknown, and the message says so with
+// what went wrong. Never sent, or read, it is what it always was.
+TEST(EndpointReadings, AnOperationSentWithoutAReadableAnswerHasAnUnknownOutcome) {
+  struct Case {
+    const char* path;
+    std::string_view call_text;  // the page's text for this call, if any
+    bool sent;
+    ReadingCase reading;
+  };
+  const std::string ticket(kTicketUnknownText);
+  const std::string placement(kMoneyPlacementUnknownText);
+  const std::string z_report(kZReportUnknownText);
+  const char* const kTimedOut = "Operation timed out: no response within 20000 milliseconds";
+  const std::string timed_out = kTimedOut;
+  const Case cases[] = {
+      {"/TradeOperation",
+       {},
+       true,
+       {"timed out after sending", 0, kTimedOut, "", false, ticket + "\r\n" + timed_out}},
+      {"/TradeOperation",
+       {},
+       true,
+       {"answer over the size limit", 0, "The response is too large", "", false,
+        ticket + "\r\nThe response is too large"}},
+      {"/TradeOperation",
+       {},
+       false,
+       {"never sent", 0, "Connection refused", "", false, "Ошибка соединения."}},
+      {"/TradeOperation",
+       {},
+       true,
+       {"200 not JSON", 200, "OK", "garbage", false,
+        ticket + "\r\n[200] OK\r\nUnexpected token ILLEGAL. (Line: 1 Col: 1)"}},
+      {"/TradeOperation",
+       {},
+       true,
+       {"a refusal that is not JSON is an error", 502, "Bad Gateway", "<html>", false,
+        kNotJsonPrefix + "[502] Bad Gateway\r\n", true}},
+      {"/MoneyPlacement",
+       {},
+       true,
+       {"timed out after sending", 0, kTimedOut, "", false, placement + "\r\n" + timed_out}},
+      {"/MoneyPlacement",
+       {},
+       false,
+       {"never sent", 0, "Could not resolve host: nohost", "", false, "Ошибка соединения."}},
+      // Only the page knows a Z report from an X report: it gives the text per call.
+      {"/ZXReport",
+       kZReportUnknownText,
+       true,
+       {"Z report timed out", 0, kTimedOut, "", false, z_report + "\r\n" + timed_out}},
+      {"/ZXReport",
+       kZReportUnknownText,
+       true,
+       {"Z report 200 not JSON", 200, "OK", "garbage", false,
+        z_report + "\r\n[200] OK\r\nUnexpected token ILLEGAL. (Line: 1 Col: 1)"}},
+      {"/ZXReport",
+       kZReportUnknownText,
+       false,
+       {"Z report never sent", 0, "Connection refused", "", false, "Ошибка соединения."}},
+      {"/ZXReport",
+       {},
+       true,
+       {"X report timed out", 0, kTimedOut, "", false, "Ошибка соединения."}},
+      {"/GetDocument",
+       {},
+       true,
+       {"a copy changes nothing", 0, kTimedOut, "", false, "Ошибка соединения"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TCallOutcome outcome = Outcome(c.reading.status, c.reading.status_text, c.reading.body);
+    outcome.response.wire.sent = c.sent;
+    ExpectReading(ReadOutcome(*FindEndpoint(c.path), outcome, c.call_text), c.reading);
+  }
+  // In Kazakh too.
+  const TLangPack pack = BuiltInLangPack();
+  ApplyLanguagePairs(PairsOf(*FindLanguage(pack, "KZ")));
+  TCallOutcome outcome = Outcome(0, timed_out, "");
+  outcome.response.wire.sent = true;
+  const struct {
+    const TServiceEndpoint* endpoint;
+    std::string_view call_text;
+    const char* start;
+  } kazakh[] = {{&endpoints::TradeOperation, {}, "Чек жіберілді, бірақ"},
+                {&endpoints::MoneyPlacement, {}, "Сервис жауабы алынбады"},
+                {&endpoints::ZXReport, kZReportUnknownText, "Z-есеп сұрауы жіберілді"}};
+  for (const auto& k : kazakh) {
+    const std::string message = ReadOutcome(*k.endpoint, outcome, k.call_text).message;
+    EXPECT_EQ(message.rfind(k.start, 0), 0u) << message;
+    EXPECT_EQ(message.substr(message.size() - timed_out.size()), timed_out);
+  }
+  RemoveLanguagePairs();
 }
 
 TEST(ResultCodeMessage, ReadsInTheAppliedLanguageAndInRussianWhereThePackHasNoOtherForm) {

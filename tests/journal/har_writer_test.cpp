@@ -273,6 +273,14 @@ TEST(Har, PinsAreMaskedUnlessKept) {
     unmasked["log"]["entries"][i]["request"]["postData"]["text"] =
         kept["log"]["entries"][i]["request"]["postData"]["text"];
   EXPECT_EQ(unmasked, kept);
+
+  // An answer's PINs (a cashier list) are masked the same way.
+  auto listed = std::make_shared<TCallRecord>(*entries[0]);
+  listed->response_body =
+      KeepBody(R"({"response_code":0,"response_data":[{"access_pin":"1111"}]})");
+  const Json answer = json::parse(WriteHar({listed}, {false, "0.1"}));
+  EXPECT_EQ(answer["log"]["entries"][0]["response"]["content"]["text"],
+            R"({"response_code":0,"response_data":[{"access_pin":"****"}]})");
 }
 
 TEST(Har, TheMaskReplacesOnlyThePinsValueByteForByte) {
@@ -284,9 +292,20 @@ TEST(Har, TheMaskReplacesOnlyThePinsValueByteForByte) {
       {R"({"pin":"1234"})", R"({"pin":"****"})"},
       {R"({"kkm_ofd_id":"100101","pin":"98765","sum":1.50})",
        R"({"kkm_ofd_id":"100101","pin":"****","sum":1.50})"},
-      // Only the top level's "pin": a cashier's own "access_pin" and a nested "pin" stay.
+      // A cashier's "access_pin" and a "pin" at any depth, in objects inside lists too.
       {R"({"access_pin":"2222","op":{"pin":"5"},"pin":"1234"})",
-       R"({"access_pin":"2222","op":{"pin":"5"},"pin":"****"})"},
+       R"({"access_pin":"****","op":{"pin":"****"},"pin":"****"})"},
+      {R"({"response_code":0,"response_data":[{"uid":"a","Access_PIN":"1111"},)"
+       R"({"uid":"b","access_pin":2222,"roles":[{"x":[]}]}]})",
+       R"({"response_code":0,"response_data":[{"uid":"a","Access_PIN":"****"},)"
+       R"({"uid":"b","access_pin":"****","roles":[{"x":[]}]}]})"},
+      // A key-like text in a list or as a value is no key.
+      {R"({"a":["pin","access_pin"],"b":"pin","c":{"d":"access_pin"}})",
+       R"({"a":["pin","access_pin"],"b":"pin","c":{"d":"access_pin"}})"},
+      {R"({"op":{"access_pin":"22)", R"({"op":{"access_pin":"****")"},
+      // An empty or absent PIN (the cashier of a sale) stays as sent.
+      {R"({"operator":{"code":0,"access_pin":""},"pin":null,"x":{"pin":"1"}})",
+       R"({"operator":{"code":0,"access_pin":""},"pin":null,"x":{"pin":"****"}})"},
       // A "pin" inside a text, escapes and spaces are not touched.
       {R"({ "name" : "\"pin\":\"1\"" , "PIN" : 1234 , "x":"\u0410"})",
        R"({ "name" : "\"pin\":\"1\"" , "PIN" : "****" , "x":"\u0410"})"},

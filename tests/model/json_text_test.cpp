@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "model/json_mapping.h"
 #include "support/scoped_time_zone.h"
 
 namespace fiscora::json {
@@ -269,6 +270,26 @@ TEST(JsonReadTest, DateStringsAreStoredInCanonicalLocalText) {
   EXPECT_EQ(write(j), R"({"d":"2024-08-01","t":"12:30:00.000",)"
                       R"("dt":"2024-08-01T12:00:00.000","z":"2024-08-01T08:00:00.000",)"
                       R"("bad":"2024-13-01","word":"tomorrow"})");
+}
+
+TEST(JsonReadTest, KeptDateTextsStayTheStringsTheyWereAndDateTimeMembersStillReadThem) {
+  ScopedTimeZone tz("Europe/Berlin");
+  const std::string text =
+      R"({"d":"2024-08-01","t":"12:30:00","z":"2024-08-01T06:00:00Z","s":" 12:30:00.5 ",)"
+      R"("in":[{"at":"2024-08-01T12:00:00+05:00"}]})";
+  const Json j = parse(text, DateTexts::Keep);
+  EXPECT_EQ(write(j), text);
+  struct TWithDate {
+    DateTime z;
+    std::string t;
+    FISCORA_JSON_MEMBERS(TWithDate, FJ_FIELD(z), FJ_FIELD(t))
+  };
+  const auto kept = FromJson<TWithDate>(j);
+  const auto recognised = FromJson<TWithDate>(parse(text));
+  EXPECT_EQ(kept.z, recognised.z);
+  EXPECT_EQ(FormatJsonDateTime(kept.z, false), "2024-08-01T08:00:00.000");
+  EXPECT_EQ(kept.t, "12:30:00");
+  EXPECT_EQ(recognised.t, "12:30:00.000");
 }
 
 TEST(JsonWriteTest, CompactAndIndentedForms) {

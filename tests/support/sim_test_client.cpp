@@ -133,6 +133,7 @@ Reply PostFrom(int port, const std::string& source, const std::string& path,
   const auto head_end = answer.find("\r\n\r\n");
   if (answer.rfind("HTTP/1.1 ", 0) != 0 || head_end == std::string::npos) return reply;
   reply.status = std::atoi(answer.c_str() + 9);
+  reply.body = answer.substr(head_end + 4);
   try {
     reply.envelope = json::parse(answer.substr(head_end + 4));
   } catch (const std::exception&) {
@@ -156,6 +157,7 @@ Reply ToReply(const httplib::Result& res) {
   Reply r;
   if (!res) return r;
   r.status = res->status;
+  r.body = res->body;
   try {
     r.envelope = json::parse(res->body);
   } catch (const std::exception&) {

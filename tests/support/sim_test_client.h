@@ -22,7 +22,8 @@ namespace fiscora::sim::test {
 
 struct Reply {
   int status = 0;
-  Json envelope;  // the parsed body
+  Json envelope;     // the parsed body
+  std::string body;  // the body as it came
   int64_t code() const;
   const Json& data() const;
   std::string text() const;  // "response_data" as text

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <regex>
 
+#include "api/service.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 #include "scanner/frm_barcode_scanner.h"
@@ -80,6 +81,24 @@ TEST_F(TicketPageTest, ClosingSendsTheTicketAsComposedNowAndShowsTheReceipt) {
             R"("fr_shift_number":3,"shift_document_number":7,"is_original":false})");
   // Nothing of the ticket is cleared: it can be sent again.
   EXPECT_EQ(page->lbItems()->count(), 1);
+}
+
+TEST_F(TicketPageTest, TheResponseDumpHoldsEveryTextOfTheAnswerAsItCame) {
+  TTicketService service;
+  const std::string answer =
+      SaleAnswer(R"("operator":{"code":1,"name":"12:30:00"},)"
+                 R"("extension_options":{"customer_iin_or_bin":"2026-12-31T23:00:00Z"},)");
+  service.Answer("/TradeOperation", 200, answer);
+  PointAt(service.port());
+  Type("edTicketPin", "1111");
+  Type("edTicketKkmOfdId", "100101");
+  AddItem(0, "Pepsi 1 л", "450", "2");
+  ASSERT_TRUE(RunCall("btnCompleteTIcket"));
+  EXPECT_TRUE(host.messages.empty()) << host.messages[0];
+  const std::string dump = ReadFile(folder / "FCG_ticket_response.json");
+  EXPECT_NE(dump.find(R"("name":"12:30:00")"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(R"("customer_iin_or_bin":"2026-12-31T23:00:00Z")"), std::string::npos);
+  EXPECT_EQ(json::parse(dump, json::DateTexts::Keep), json::parse(answer, json::DateTexts::Keep));
 }
 
 TEST_F(TicketPageTest, WhatIsTypedIntoAPositionGoesOutAsTyped) {
@@ -216,9 +235,11 @@ TEST_F(TicketPageTest, EveryFailureOfClosingEndsWithTheOverlayHiddenAMessageAndT
        false},
       {"500", service.port(), 500, R"({"response_code":19,"response_data":"db_error"})", "db_error",
        false},
-      {"reset mid-body", reset_mid_body.port, 0, "", "Ошибка соединения.", false},
+      // Sent, but nothing readable came back: the ticket may have been made.
+      {"reset mid-body", reset_mid_body.port, 0, "", std::string(kTicketUnknownText) + "\r\n",
+       true},
       {"a body that is not JSON", service.port(), 200, "<html>Bad gateway</html>",
-       "Ошибка: ответ сервиса не является JSON\r\n[200] OK\r\n", true},
+       std::string(kTicketUnknownText) + "\r\n[200] OK\r\n", true},
       {"200 with a refusal code", service.port(), 200,
        R"({"response_code":58,"response_data":"not_enough_cash"})",
        "Код ответа: 58\r\nТекст ответа: not_enough_cash", false},

@@ -533,6 +533,64 @@ TEST(ResponseDump, LosesNoCharacter) {
   EXPECT_FALSE(ResponseDumpText("<html>Bad gateway</html>").has_value());
 }
 
+TEST(ResponseDump, ChangesTheLayoutAndNothingElse) {
+  // Every token as the service wrote it: date-like texts, numbers in any form
+  // (beyond a double's digits too), escapes, key order and a repeated key.
+  const std::string body =
+      "\xEF\xBB\xBF {\"response_code\" : 0,\"response_data\":{\"operator_name\":\"12:30:00\","
+      R"("body":{"date_time":"2026-12-31T23:00:00Z","itemsList":[{"name":"2024-08-01"},)"
+      R"({"name":" 12:30:00.5 "}],"sum":1.10,"rate":1e2,"big":18446744073709551616,)"
+      R"("exact":12345678901234567890.123456789,"n":-7,"z":"a\u0000b\/c","sum":2,)"
+      R"("e":[],"o":{},"t":[true,false,null]}}})";
+  const std::optional<std::string> dump = ResponseDumpText(body);
+  ASSERT_TRUE(dump.has_value());
+  const std::string expected =
+      "{\r\n"
+      "  \"response_code\":0,\r\n"
+      "  \"response_data\":\r\n"
+      "  {\r\n"
+      "    \"operator_name\":\"12:30:00\",\r\n"
+      "    \"body\":\r\n"
+      "    {\r\n"
+      "      \"date_time\":\"2026-12-31T23:00:00Z\",\r\n"
+      "      \"itemsList\":\r\n"
+      "      [\r\n"
+      "        {\r\n"
+      "          \"name\":\"2024-08-01\"\r\n"
+      "        },\r\n"
+      "        {\r\n"
+      "          \"name\":\" 12:30:00.5 \"\r\n"
+      "        }\r\n"
+      "      ],\r\n"
+      "      \"sum\":1.10,\r\n"
+      "      \"rate\":1e2,\r\n"
+      "      \"big\":18446744073709551616,\r\n"
+      "      \"exact\":12345678901234567890.123456789,\r\n"
+      "      \"n\":-7,\r\n"
+      "      \"z\":\"a\\u0000b\\/c\",\r\n"
+      "      \"sum\":2,\r\n"
+      "      \"e\":\r\n"
+      "      [\r\n"
+      "      ],\r\n"
+      "      \"o\":\r\n"
+      "      {\r\n"
+      "      },\r\n"
+      "      \"t\":\r\n"
+      "      [\r\n"
+      "        true,\r\n"
+      "        false,\r\n"
+      "        null\r\n"
+      "      ]\r\n"
+      "    }\r\n"
+      "  }\r\n"
+      "}";
+  EXPECT_EQ(*dump, expected);
+  // A scalar answer and a blank one (read as the empty object) are dumps too.
+  EXPECT_EQ(ResponseDumpText(" 1.50 "), "1.50");
+  EXPECT_EQ(ResponseDumpText(""), "{\r\n}");
+  EXPECT_FALSE(ResponseDumpText(R"({"a":1,})").has_value());
+}
+
 // What the service answers to a closed sale, cut to what the page reads.
 const char* const kTicketAnswer = R"({
   "fiscal_id": "123456789012", "qr_code": "http://consumer.oofd.kz/?i=1",

@@ -1,5 +1,6 @@
 #include "render_cli.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -7,7 +8,6 @@
 #include <QImageWriter>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -103,12 +103,14 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 int WritePrinterStream(const TOptions& options, const std::vector<uint8_t>& stream,
                        std::ostream& out, std::ostream& err) {
   if (!options.EscPos.empty()) {
-    std::ofstream file(options.EscPos, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(stream.data()),
-               static_cast<std::streamsize>(stream.size()));
-    file.close();
-    if (!file) {
-      err << "fiscora-render: cannot write " << options.EscPos << "\n";
+    // Replaced whole or not at all: a full disk leaves the earlier file, and a link
+    // planted at the name is replaced, not written through.
+    std::string error;
+    if (!WriteFileAtomically(
+            options.EscPos,
+            std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()), {},
+            error)) {
+      err << "fiscora-render: cannot write " << options.EscPos << ": " << OneLine(error) << "\n";
       return 1;
     }
     out << options.EscPos << ": " << stream.size() << " bytes\n";
@@ -328,11 +330,23 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "fiscora-render: cannot write " << format << " images on this machine\n";
     status = 1;
   } else {
-    QImageWriter writer(QString::fromStdString(options.Output), QByteArray::fromStdString(format));
+    // Encoded in memory, then the file is replaced whole (never through a link).
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, QByteArray::fromStdString(format));
     if (format == "jpeg") writer.setQuality(95);
+    std::string write_error;
     if (!writer.write(image)) {
       err << "fiscora-render: cannot write " << options.Output << ": "
           << OneLine(writer.errorString().toStdString()) << "\n";
+      status = 1;
+    } else if (!WriteFileAtomically(
+                   options.Output,
+                   std::string_view(encoded.data().constData(),
+                                    static_cast<std::size_t>(encoded.data().size())),
+                   {}, write_error)) {
+      err << "fiscora-render: cannot write " << options.Output << ": " << OneLine(write_error)
+          << "\n";
       status = 1;
     } else {
       out << options.Output << ": " << image.width() << " x " << image.height() << "\n";

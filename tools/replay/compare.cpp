@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "har.h"
 #include "model/date_time.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
@@ -87,6 +88,8 @@ class Comparer {
 
   std::optional<TDifference> Node(const Json& rec, const Json& live, std::string_view key) {
     if (Ignored()) return std::nullopt;
+    // A PIN the journal masked: what it was is not known, so anything matches.
+    if (rec.is_string() && rec.get_ref<const std::string&>() == kPinMask) return std::nullopt;
     if (rec.is_object() && live.is_object()) return Object(rec, live);
     if (rec.is_array() && live.is_array()) return Array(rec, live, key);
     if (rec.is_structured() || live.is_structured()) return Differ(ShowValue(rec), ShowValue(live));

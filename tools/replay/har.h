@@ -8,7 +8,7 @@
 // and transport error. The journal's own members: "_transportError" and
 // "_responseCode" on the entry, "_truncated" (the original size of a body that
 // was cut) on "postData" and "content". A PIN the journal masked stands as
-// "****" in the body's member "pin".
+// "****" in every member "pin" and "access_pin", in requests and answers.
 
 #include <cstddef>
 #include <cstdint>

@@ -76,6 +76,26 @@ bool IsMasked(const Json* pin) {
   return pin != nullptr && pin->is_string() && pin->get_ref<const std::string&>() == kPinMask;
 }
 
+// Every masked PIN of the body but its own top-level "pin": a cashier's
+// "access_pin" (filled with --operator-pin) and a "pin" inside (filled like the
+// body's own), at any depth.
+void NestedMaskedPins(Json& value, bool top, std::vector<Json*>& access_pins,
+                      std::vector<Json*>& pins) {
+  if (value.is_array()) {
+    for (Json& element : value) NestedMaskedPins(element, false, access_pins, pins);
+    return;
+  }
+  if (!value.is_object()) return;
+  for (auto& [key, member] : value.items()) {
+    if (IsMasked(&member)) {
+      if (json::KeyEquals(key, "access_pin")) access_pins.push_back(&member);
+      if (!top && json::KeyEquals(key, "pin")) pins.push_back(&member);
+      continue;
+    }
+    NestedMaskedPins(member, false, access_pins, pins);
+  }
+}
+
 // The endpoint a recorded call went to, by the path of its URL (query left out).
 const TServiceEndpoint* EndpointOf(const THarEntry& entry) {
   return FindEndpoint(std::string_view(entry.path).substr(0, entry.path.find('?')));
@@ -92,8 +112,13 @@ std::optional<std::string> MissingPin(const THarSession& session, const TReplayO
     } catch (const std::exception&) {
       continue;  // reported with the call
     }
-    if (!IsMasked(PinMember(body))) continue;
+    std::vector<Json*> access_pins, nested_pins;
+    NestedMaskedPins(body, true, access_pins, nested_pins);
     const std::string call = "call " + std::to_string(entry.number) + " (" + entry.path + ")";
+    if (!access_pins.empty() && !options.operator_pin) {
+      return call + " has a masked cashier's PIN (access_pin): give it with --operator-pin PIN";
+    }
+    if (!IsMasked(PinMember(body)) && nested_pins.empty()) continue;
     const TServiceEndpoint* endpoint = EndpointOf(entry);
     if (endpoint == nullptr) {
       return call +
@@ -220,9 +245,17 @@ TCallResult ReplayCall(TRunState& run, const THarEntry& entry) {
   Json body;
   std::string problem;
   if (!BodyToSend(entry.body, body, problem)) return finish("not sent: " + problem);
-  if (Json* pin = PinMember(body); IsMasked(pin)) {
-    const TServiceEndpoint* endpoint = EndpointOf(entry);  // checked before the run
-    *pin = endpoint->pin == TPinSource::Operator ? *run.options.pin : *run.options.admin_pin;
+  {
+    std::vector<Json*> access_pins, pins;
+    NestedMaskedPins(body, true, access_pins, pins);
+    if (Json* pin = PinMember(body); IsMasked(pin)) pins.push_back(pin);
+    for (Json* access_pin : access_pins) *access_pin = *run.options.operator_pin;
+    if (!pins.empty()) {
+      const TServiceEndpoint* endpoint = EndpointOf(entry);  // checked before the run
+      const std::string& value =
+          endpoint->pin == TPinSource::Operator ? *run.options.pin : *run.options.admin_pin;
+      for (Json* pin : pins) *pin = value;
+    }
   }
   for (const TFlow& flow : run.flows.Apply(entry.number, body)) {
     result.flows.push_back(OneLine(flow.path + ": " + ShowValue(flow.recorded) + " -> " +
@@ -276,6 +309,7 @@ std::string BaseName(const std::string& path) {
 
 std::string UsageText() {
   return "usage: fiscora-replay SESSION.har --base URL [--pin PIN] [--admin-pin PIN]"
+         " [--operator-pin PIN]"
          " [--ignore KEY_OR_PATH]... [--strict] [--junit FILE] [--timeout SECONDS]"
          " [--total-timeout SECONDS]";
 }
@@ -304,7 +338,8 @@ bool ParseArguments(const std::vector<std::string>& args, TReplayOptions& option
       name.resize(eq);
     }
     static const std::vector<std::string> kValued = {
-        "--base", "--pin", "--admin-pin", "--ignore", "--junit", "--timeout", "--total-timeout"};
+        "--base",   "--pin",   "--admin-pin", "--operator-pin",
+        "--ignore", "--junit", "--timeout",   "--total-timeout"};
     if (std::find(kValued.begin(), kValued.end(), name) == kValued.end()) {
       error = "unknown option " + name;
       return false;
@@ -318,12 +353,14 @@ bool ParseArguments(const std::vector<std::string>& args, TReplayOptions& option
     }
     if (name == "--base") {
       options.base = *value;
-    } else if (name == "--pin" || name == "--admin-pin") {
+    } else if (name == "--pin" || name == "--admin-pin" || name == "--operator-pin") {
       if (value->empty()) {
         error = name + " needs a PIN";
         return false;
       }
-      (name == "--pin" ? options.pin : options.admin_pin) = *value;
+      (name == "--pin"         ? options.pin
+       : name == "--admin-pin" ? options.admin_pin
+                               : options.operator_pin) = *value;
     } else if (name == "--ignore") {
       options.ignore.push_back(*value);
     } else if (name == "--junit") {

@@ -4,7 +4,7 @@
 // (a HAR file) against a cash core and tells, call by call, whether it still
 // answers the same way.
 //
-//   fiscora-replay SESSION.har --base URL [--pin PIN] [--admin-pin PIN]
+//   fiscora-replay SESSION.har --base URL [--pin PIN] [--admin-pin PIN] [--operator-pin PIN]
 //                  [--ignore KEY_OR_PATH]... [--strict] [--junit FILE]
 //                  [--timeout SECONDS] [--total-timeout SECONDS]
 //
@@ -40,6 +40,8 @@ struct TReplayOptions {
   std::string base;                      // "http://127.0.0.1:8080", without a trailing "/"
   std::optional<std::string> pin;        // the cashier's, for masked PINs of operator calls
   std::optional<std::string> admin_pin;  // for masked PINs of administrator calls
+  // For masked "access_pin" values (a cashier's own PIN, sent when saving one).
+  std::optional<std::string> operator_pin;
   std::vector<std::string> ignore;
   bool strict = false;
   std::string junit;

@@ -166,7 +166,9 @@ std::string SaveKKM(Call& c, const Json& body) {
   updated.auto_withdraw_money = in.auto_withdraw_money;
   updated.vat = VatCertificate{in.vat_certificate.series, in.vat_certificate.number,
                                in.vat_certificate.is_printable};
-  updated.custom_data = in.custom_data.value ? json::write(*in.custom_data.value) : "";
+  // Taken from the body as sent: its texts are kept, however much they look like dates.
+  const Json* custom = json::FindKey(body, "custom_data");
+  updated.custom_data = custom != nullptr && custom->is_object() ? json::write(*custom) : "";
   updated.bindings = in.bindings;
   if (!updated.reg_info.present && updated.ofd_token != 0) {
     updated.reg_info = RegistrationFor(updated);

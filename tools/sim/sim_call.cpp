@@ -189,9 +189,11 @@ Json RegisterJson(const Register& r) {
   k.printer = PrinterDoc(r.printer);
   k.auto_withdraw_money = r.auto_withdraw_money;
   k.vat_certificate = VatDoc(r.vat);
-  if (!r.custom_data.empty()) k.custom_data.value = json::parse(r.custom_data);
   k.bindings = r.bindings;
   Json out = k.AsJSONObject();
+  // The custom data as it was saved: its texts are not read as dates.
+  if (!r.custom_data.empty())
+    json::SetKey(out, "custom_data", json::parse(r.custom_data, json::DateTexts::Keep));
   // A register without registration data goes out without the key: read from
   // null the configurator would build empty registration data instead.
   if (!r.reg_info.present) out.erase("reg_info");

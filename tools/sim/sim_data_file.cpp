@@ -63,7 +63,8 @@ void LoadFirstFormat(const Json& doc, State& state, Journals& journals) {
   state = json::FromJson<State>(doc);
   for (auto& r : state.registers) {
     if (r.custom_data == "null") r.custom_data.clear();
-    if (!r.custom_data.empty()) r.custom_data = json::write(json::parse(r.custom_data));
+    if (!r.custom_data.empty())
+      r.custom_data = json::write(json::parse(r.custom_data, json::DateTexts::Keep));
   }
   const Json* registers = json::FindKey(doc, "registers");
   if (!registers || !registers->is_array()) Damaged("no registers");
@@ -81,7 +82,7 @@ void LoadFirstFormat(const Json& doc, State& state, Journals& journals) {
           *sections = std::move(list);
         }
         TicketEntry entry = json::FromJson<TicketEntry>(t);
-        entry.body = json::write(json::parse(entry.body));
+        entry.body = json::write(json::parse(entry.body, json::DateTexts::Keep));
         journal.tickets.push_back(std::move(entry));
       }
     }
@@ -102,7 +103,7 @@ void LoadSecondFormat(const Json& header, std::istream& in, State& state, Journa
   std::string line;
   while (std::getline(in, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    const Json record = json::parse(line);
+    const Json record = json::parse(line, json::DateTexts::Keep);
     const auto id = static_cast<int32_t>(IntegerMember(record, "register"));
     if (const Json* t = json::FindKey(record, "ticket")) {
       journals[id].tickets.push_back(json::FromJson<TicketEntry>(*t));
@@ -172,7 +173,7 @@ bool DataFile::Load(State& state, Journals& journals, bool& missing, std::string
     Json header;
     bool whole_document = false;
     try {
-      header = json::parse(first);
+      header = json::parse(first, json::DateTexts::Keep);
     } catch (const json::SyntaxError&) {
       whole_document = true;  // an indented document spans several lines
     }
@@ -181,7 +182,7 @@ bool DataFile::Load(State& state, Journals& journals, bool& missing, std::string
       in.seekg(0);
       std::stringstream text;
       text << in.rdbuf();
-      header = json::parse(text.str());
+      header = json::parse(text.str(), json::DateTexts::Keep);
     }
     format = IntegerMember(header, "format");
     if (format == 1) {
@@ -202,7 +203,7 @@ bool DataFile::Load(State& state, Journals& journals, bool& missing, std::string
           break;
         }
         bytes += line.size() + 1;
-        const Json record = json::parse(line);
+        const Json record = json::parse(line, json::DateTexts::Keep);
         if (const Json* kept = record.is_object() ? json::FindKey(record, "state") : nullptr) {
           if (!kept->is_object()) Damaged("a state that is not an object");
           loaded = json::FromJson<State>(*kept);

@@ -116,7 +116,7 @@ SimAnswer SimService::Handle(const std::string& method, const std::string& path,
   }
   Json request;
   try {
-    request = json::parse(body);
+    request = json::parse(body, json::DateTexts::Keep);
   } catch (const std::exception& e) {
     return Failed(Refusal{rc_source_object_deserialization_error, 400, e.what()});
   }

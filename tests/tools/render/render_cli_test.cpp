@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -315,6 +316,47 @@ TEST(RenderCli, WritesThePrinterStreamAndPrintsOnANetworkPrinter) {
   const auto raster = testing::DecodePrinterStream(expected, error);
   ASSERT_TRUE(raster) << error;
   EXPECT_EQ(raster->Width, 380);
+}
+
+TEST(RenderCli, OutputFilesAreReplacedWholeAndNeverWrittenThroughALink) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto path = [&](const char* name) { return dir.filePath(name).toStdString(); };
+  const std::string in = path("answer.json");
+  std::ofstream(in) << kTicketData;
+  // Links planted where both files go, naming someone else's files.
+  const std::string theirs_png = path("theirs.png");
+  const std::string theirs_bin = path("theirs.bin");
+  std::ofstream(theirs_png) << "someone else's picture";
+  std::ofstream(theirs_bin) << "someone else's bytes";
+  std::filesystem::create_symlink(theirs_png, path("receipt.png"));
+  std::filesystem::create_symlink(theirs_bin, path("receipt.bin"));
+
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      render_cli::Run({"ticket", in, "-o", path("receipt.png"), "--escpos", path("receipt.bin")},
+                      out, err),
+      0)
+      << err.str();
+  EXPECT_EQ(ReadAll(theirs_png), "someone else's picture");
+  EXPECT_EQ(ReadAll(theirs_bin), "someone else's bytes");
+  EXPECT_FALSE(std::filesystem::is_symlink(path("receipt.png")));
+  EXPECT_FALSE(std::filesystem::is_symlink(path("receipt.bin")));
+  EXPECT_EQ(QImage(dir.filePath("receipt.png")).width(), 380);
+  const std::string written = ReadAll(path("receipt.bin"));
+  EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), ExpectedStream());
+
+  // A file that cannot be made is one line naming it and why; nothing is left.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"ticket", in, "-o", path("no/such/receipt.png")},
+        std::vector<std::string>{"ticket", in, "--escpos", path("no/such/receipt.bin")}}) {
+    std::ostringstream out2, err2;
+    EXPECT_EQ(render_cli::Run(args, out2, err2), 1);
+    const std::string said = err2.str();
+    EXPECT_EQ(said.rfind("fiscora-render: cannot write " + args[3] + ": ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 5);
 }
 
 TEST(RenderCli, PrinterFailuresEndInOneLineAndANonZeroStatus) {

@@ -197,6 +197,41 @@ TEST_F(ReplayRun, CallsThatCannotBeSentAsRecordedAreFailedAndNotSent) {
   EXPECT_EQ(calls_, 2);  // the cut answer's call and the last one
 }
 
+TEST_F(ReplayRun, ACashiersMaskedPinIsFilledFromItsOptionAndAMaskedAnswerMatchesAnything) {
+  // Saving a cashier: the administrator's "pin" and the cashier's own "access_pin"
+  // masked, in the request and in the answer that echoes the cashier.
+  const std::string session = Session({HarEntry(
+      "/SaveOperator",
+      R"({"uid":"","name":"Asel","op":{"access_pin":"****"},"access_pin":"****","pin":"****"})",
+      200, R"({"response_code":0,"response_data":{"uid":"u1","access_pin":"****"}})")});
+  std::vector<std::string> sent;
+  const TExchange exchange = [&sent](Json& descriptor, TCustomHTTPResponse& response) {
+    sent.push_back(json::write(descriptor["body"]));
+    response.status_code = 200;
+    response.status_text = "OK";
+    response.response_body =
+        R"({"response_code":0,"response_data":{"uid":"u1","access_pin":"3333"}})";
+  };
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      replay::Run({session, "--base", "http://x:1", "--admin-pin", "1234"}, out, err, exchange),
+      kExitUnusable);
+  EXPECT_EQ(err.str(), "fiscora-replay: " + session +
+                           ": call 1 (/SaveOperator) has a masked cashier's PIN (access_pin): "
+                           "give it with --operator-pin PIN\n");
+  EXPECT_TRUE(sent.empty());
+
+  std::ostringstream out2, err2;
+  EXPECT_EQ(replay::Run(
+                {session, "--base", "http://x:1", "--admin-pin", "1234", "--operator-pin", "3333"},
+                out2, err2, exchange),
+            kExitPassed)
+      << out2.str() << err2.str();
+  EXPECT_EQ(sent, std::vector<std::string>{R"({"uid":"","name":"Asel","op":{"access_pin":"3333"},)"
+                                           R"("access_pin":"3333","pin":"1234"})"});
+  EXPECT_EQ(out2.str(), "1 /SaveOperator ok\n1 passed, 0 failed\n");
+}
+
 TEST_F(ReplayRun, TheRecordedBodyAndHeadersArriveByteForByteWithThePinFilledIn) {
   // A sale as the configurator writes it (letters above ASCII as \u escapes), its
   // PIN masked, with headers the journal saw on the wire and one of the user's.

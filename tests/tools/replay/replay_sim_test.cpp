@@ -1,5 +1,6 @@
 // fiscora-replay as a tester runs it: a session recorded through the
-// configurator's own calls against a fresh fiscora-sim, replayed on another.
+// configurator's own call frame and call journal against a fresh fiscora-sim,
+// saved by the journal's HAR writer, replayed on another.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,12 @@ TEST_F(ReplayAgainstSim, ASessionRecordedOnAFreshServiceReplaysOnAnotherWithNoFa
     TSessionRecorder recorder("127.0.0.1", port);
     std::string error;
     ASSERT_TRUE(RecordConfiguratorSession(recorder, "1234", "1111", error)) << error;
-    std::ofstream(har, std::ios::binary) << recorder.Har();
+    const std::string saved = recorder.Har();
+    // The journal's file keeps no PIN: each stands masked in the bodies it holds.
+    EXPECT_EQ(saved.find(R"(\"1111\")"), std::string::npos);
+    EXPECT_EQ(saved.find(R"(\"1234\")"), std::string::npos);
+    EXPECT_NE(saved.find(R"(\"pin\":\"****\")"), std::string::npos);
+    std::ofstream(har, std::ios::binary) << saved;
   }
   sim::test::SimProcess fresh({"--port", "0", "--https-port", "0"});
   const int port = Serve(fresh);

@@ -1,10 +1,13 @@
 #include "tools/replay/session_recorder.h"
 
+#include <chrono>
+
 #include "admin/kkm_rules.h"
 #include "admin/reports_rules.h"
 #include "api/readings.h"
 #include "api/service.h"
 #include "api/service_call.h"
+#include "journal/har_writer.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 #include "ticket/ticket_draft.h"
@@ -13,10 +16,6 @@
 namespace fiscora::replay::test {
 
 namespace {
-
-Json Header(const std::string& name, const std::string& value) {
-  return Json{{"name", name}, {"value", value}};
-}
 
 // A 200 answer with "response_code" 0, or the reason it is not.
 bool Succeeded(const TCustomHTTPResponse& r, std::string_view what, std::string& error) {
@@ -33,64 +32,77 @@ Json Data(const TCustomHTTPResponse& r) {
 
 }  // namespace
 
-TCustomHTTPResponse TSessionRecorder::Call(std::string_view path, const Json& body) {
-  // The worker's descriptor, as every page builds it.
-  const TConnectionSettings settings{"http://", host_, std::to_string(port_)};
-  Json descriptor = BuildRequestDescriptor(settings, path, body);
-  TCustomHTTPResponse response;
-  ExecuteHTTPRequest(descriptor, response);
+TSessionRecorder::TSessionRecorder(std::string host, int port)
+    : host_(std::move(host)),
+      port_(port),
+      gate_(std::make_shared<TCallGate>([this](std::function<void()> task) {
+        {
+          std::lock_guard lock(mutex_);
+          tasks_.push_back(std::move(task));
+        }
+        queued_.notify_all();
+        return true;
+      })) {}
 
-  Json masked = body;
-  masked["pin"] = "****";
-  const std::string sent = json::write(body);
-  const std::string text = json::write(masked);
-  Json headers =
-      Json::array({Header("Host", host_ + ":" + std::to_string(port_)),
-                   Header("Content-Type", "application/json"), Header("Accept", "application/json"),
-                   Header("Authorization", kAuthorizationValue),
-                   Header("Content-Length", std::to_string(sent.size()))});
-  Json entry = {{"startedDateTime", "2026-03-02T15:00:00.000+05:00"},
-                {"time", 1},
-                {"request",
-                 {{"method", "POST"},
-                  {"url", descriptor["url"]},
-                  {"httpVersion", "HTTP/1.1"},
-                  {"cookies", Json::array()},
-                  {"headers", headers},
-                  {"queryString", Json::array()},
-                  {"postData", {{"mimeType", "application/json"}, {"text", text}}},
-                  {"headersSize", -1},
-                  {"bodySize", sent.size()}}},
-                {"response",
-                 {{"status", response.status_code},
-                  {"statusText", response.status_text},
-                  {"httpVersion", "HTTP/1.1"},
-                  {"cookies", Json::array()},
-                  {"headers", Json::array({Header("Content-Type", "application/json")})},
-                  {"content",
-                   {{"size", response.response_body.size()},
-                    {"mimeType", "application/json"},
-                    {"text", response.response_body}}},
-                  {"redirectURL", ""},
-                  {"headersSize", -1},
-                  {"bodySize", response.response_body.size()}}},
-                {"cache", Json::object()},
-                {"timings", {{"send", 0}, {"wait", 1}, {"receive", 0}}}};
-  if (response.status_code == 0) entry["_transportError"] = response.status_text;
-  const TEnvelopeResult envelope = ReadEnvelope(response.response_body);
-  if (response.status_code != 0 && envelope.ok && !response.response_body.empty()) {
-    entry["_responseCode"] = envelope.envelope.code;
+TSessionRecorder::~TSessionRecorder() {
+  gate_->Close();
+}
+
+TConnectionSettings TSessionRecorder::ConnectionSettings() const {
+  return {"http://", host_, std::to_string(port_)};
+}
+
+void TSessionRecorder::ShowInformation(const std::string& text, std::function<void()> on_close) {
+  messages_.push_back(text);
+  if (on_close) on_close();
+}
+
+void TSessionRecorder::ShowConfirmation(const std::string& text,
+                                        std::function<void(bool)> on_close) {
+  messages_.push_back(text);
+  if (on_close) on_close(true);
+}
+
+bool TSessionRecorder::RunUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    std::unique_lock lock(mutex_);
+    if (!queued_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return false;
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    task();
   }
-  entries_.push_back(std::move(entry));
-  return response;
+  return true;
+}
+
+TCustomHTTPResponse TSessionRecorder::Call(std::string_view path, const Json& body) {
+  TCustomHTTPResponse answer;
+  const TServiceEndpoint* endpoint = FindEndpoint(path);
+  if (endpoint == nullptr) {
+    answer.status_text = "not one of the service's calls: " + std::string(path);
+    return answer;
+  }
+  bool completed = false;
+  TCallReactions reactions;
+  reactions.on_answer = [&answer](const TCallOutcome& outcome) {
+    answer = outcome.response;
+    if (!outcome.failure.empty()) answer.status_text = outcome.failure;
+  };
+  reactions.after = [&completed] { completed = true; };
+  StartServiceCall(*this, *endpoint, body, std::move(reactions));
+  if (!RunUntil([&completed] { return completed; })) {
+    // The worker still holds the gate: it is closed with the recorder, so a late
+    // completion never runs against this call's variables.
+    gate_->Close();
+    answer = {};
+    answer.status_text = "the call did not end within 30 s";
+  }
+  return answer;
 }
 
 std::string TSessionRecorder::Har() const {
-  const Json har = {{"log",
-                     {{"version", "1.2"},
-                      {"creator", {{"name", "Fiscora Configurator"}, {"version", "0.1"}}},
-                      {"entries", entries_}}}};
-  return json::write(har);
+  return WriteHar(journal_->Snapshot(), {.keep_pins = false, .creator_version = "0.1"});
 }
 
 Json SaleRequest(const std::string& kkm_ofd_id, const std::string& cashier_pin) {

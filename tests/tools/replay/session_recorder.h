@@ -1,35 +1,69 @@
 #pragma once
 
-// Records a session the way the configurator's call journal saves it: each call
-// is sent through the configurator's own frame (the request descriptor and the
-// HTTP runner) and written as a HAR 1.2 entry, its PIN masked.
+// Records a session the way the configurator does: each call goes through the
+// frame its pages use (StartServiceCall on a worker, the completion queued back
+// to this thread), the call journal records it from the worker, and the
+// journal's HAR writer saves the session, its PINs masked.
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/http_runner.h"
+#include "api/service_call.h"
+#include "journal/call_journal.h"
 #include "model/json_types.h"
 
 namespace fiscora::replay::test {
 
-class TSessionRecorder {
+class TSessionRecorder : public IServiceCallHost, public IMessageService {
  public:
   // The service as the settings page names it: "http://", host and port.
-  TSessionRecorder(std::string host, int port) : host_(std::move(host)), port_(port) {}
+  TSessionRecorder(std::string host, int port);
+  ~TSessionRecorder() override;
 
-  // Sends `body` (holding "pin") to `path` and records the call.
+  // Sends `body` (holding "pin") to `path`, one of the service's calls, and waits
+  // for its completion; returns the answer as the completion saw it (status 0
+  // with the reason when the call could not be made or did not end in time).
   TCustomHTTPResponse Call(std::string_view path, const Json& body);
 
-  // The session as HAR text: the request headers that go over the wire (Host,
-  // Content-Type, Accept, Authorization, Content-Length), each body as sent with
-  // the value of "pin" replaced by "****", each answer as received.
+  // The session as the journal's "Сохранить как HAR" writes it, PINs masked.
   std::string Har() const;
 
+  // What the frame said to the user, in order (a test may look at it).
+  const std::vector<std::string>& Said() const { return messages_; }
+
+  // IServiceCallHost
+  TConnectionSettings ConnectionSettings() const override;
+  std::string AccessPin() const override { return {}; }
+  void ShowWait() override {}
+  void HideWait() override {}
+  IMessageService& Messages() override { return *this; }
+  std::shared_ptr<TCallGate> CallGate() override { return gate_; }
+  std::shared_ptr<ICallRecorder> CallRecorder() override { return journal_; }
+  // IMessageService
+  void ShowMessage(const std::string& text) override { messages_.push_back(text); }
+  void ShowInformation(const std::string& text, std::function<void()> on_close) override;
+  void ShowConfirmation(const std::string& text, std::function<void(bool)> on_close) override;
+
  private:
+  // Runs the completions the workers queue, on this thread, until `done` holds;
+  // false when it does not within the call's time (30 s).
+  bool RunUntil(const std::function<bool()>& done);
+
   std::string host_;
   int port_;
-  Json entries_ = Json::array();
+  std::shared_ptr<TCallJournal> journal_ = std::make_shared<TCallJournal>();
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::deque<std::function<void()>> tasks_;
+  std::shared_ptr<TCallGate> gate_;
+  std::vector<std::string> messages_;
 };
 
 // The "/TradeOperation" body of the ticket page for two goods (bread 2 × 180,

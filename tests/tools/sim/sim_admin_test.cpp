@@ -171,6 +171,40 @@ TEST_F(SimAdmin, SaveCreatesUpdatesAndDeletesRegisters) {
   EXPECT_EQ(again.code(), rc_kkm_delete_error);
 }
 
+TEST(SimAdminTexts, NamesAndCustomDataThatLookLikeDatesAreKeptAsSentAlsoAfterARestart) {
+  const TempDataFile file("texts.json");
+  const std::vector<std::string> sent = {
+      R"("name":"12:30:00")", R"("local_name":"2026-12-31T23:00:00Z")",
+      R"("custom_data":{"at":"12:30:00","on":"2024-08-01","list":["2026-12-31T23:00:00+05:00"]})"};
+  {
+    SimFixture sim(WithDataFile(file.path));
+    ASSERT_TRUE(sim.started()) << sim.error();
+    TKKMOperator op;
+    op.name = "12:30:00";
+    op.access_pin = "3333";
+    op.role = TKKMOperatorRole::lrCashier;
+    const Reply saved = sim.Admin("/SaveOperator", json::ToJson(op));
+    ASSERT_EQ(saved.code(), 0) << saved.text();
+    EXPECT_NE(saved.body.find(sent[0]), std::string::npos) << saved.body;
+
+    Json kkm = Json::object();
+    kkm["ofd_uid"] = json::FromJson<TOfdRecord>(sim.Admin("/GetOFDList").data()[0]).uid;
+    kkm["local_name"] = "2026-12-31T23:00:00Z";
+    kkm["custom_data"] = json::parse(sent[2].substr(sent[2].find('{')), json::DateTexts::Keep);
+    const Reply stored = sim.Admin("/SaveKKM", kkm);
+    ASSERT_EQ(stored.code(), 0) << stored.text();
+    EXPECT_NE(stored.body.find(sent[1]), std::string::npos) << stored.body;
+    EXPECT_NE(stored.body.find(sent[2]), std::string::npos) << stored.body;
+  }
+  SimFixture restarted(WithDataFile(file.path));
+  ASSERT_TRUE(restarted.started()) << restarted.error();
+  const std::string operators = restarted.Admin("/GetOperatorList").body;
+  const std::string registers = restarted.Admin("/GetKKMList").body;
+  EXPECT_NE(operators.find(sent[0]), std::string::npos) << operators;
+  EXPECT_NE(registers.find(sent[1]), std::string::npos);
+  EXPECT_NE(registers.find(sent[2]), std::string::npos);
+}
+
 TEST_F(SimAdmin, ARegisterWithAnOpenShiftIsNotDeleted) {
   const Reply deposit =
       sim.Post("/MoneyPlacement",

@@ -252,6 +252,35 @@ TEST_F(SimTicket, AShiftFromTheFirstSaleToTheZReportAddsUp) {
   EXPECT_EQ(Row(x2.data().at("body").at("ticket_operationsList"), 2).at("tickets_count"), 1);
 }
 
+TEST_F(SimTicket, TextsThatLookLikeDatesComeBackExactlyAsSent) {
+  // What the cashier typed is printed on the receipt: a name is never read as a
+  // time, however it looks. The request's own date-time member is still read.
+  const char* const names[] = {"12:30:00", "2026-12-31T23:00:00Z", "2024-08-01", " 12:30:00.5 "};
+  std::vector<TSimpleItem> items;
+  for (const char* name : names) items.push_back(Goods(name, 1, 100, "1"));
+  TSimpleTicketRequest sale = Ticket("1111", TOperationTypeEnum::OPERATION_SELL, items,
+                                     {{TPaymentTypeEnum::PAYMENT_CASH, 400}});
+  Json body = json::ToJson(sale);
+  body["date_time"] = "2026-12-31T23:00:00Z";
+  const Reply r = sim.Post("/TradeOperation", body);
+  ASSERT_EQ(r.code(), 0) << r.text();
+  const Reply copy = sim.Post(
+      "/GetDocument", json::ToJson(TSimpleReprintRequest{100101, "1111", true, 0, 1, 1, false}));
+  ASSERT_EQ(copy.code(), 0) << copy.text();
+  for (const char* name : names) {
+    const std::string sent = std::string(R"("name":")") + name + '"';
+    EXPECT_NE(r.body.find(sent), std::string::npos) << name << " in " << r.body.substr(0, 400);
+    EXPECT_NE(copy.body.find(sent), std::string::npos) << name << " in the copy";
+  }
+  EXPECT_EQ(r.body.find("12:30:00.000"), std::string::npos);
+  EXPECT_EQ(r.body.find("2026-12-31T23:00:00.000"), std::string::npos);
+  EXPECT_EQ(r.body.find("2027-01-01T04:00:00.000"), std::string::npos);  // Almaty's time of it
+
+  // A date-time member is read whatever form of a date-time it is given.
+  body["date_time"] = "not a date";
+  EXPECT_EQ(sim.Post("/TradeOperation", body).code(), 0);
+}
+
 TEST_F(SimTicket, TicketsThatBreakARuleAreRefusedWithTheirCode) {
   using P = TPaymentTypeEnum;
   using O = TOperationTypeEnum;
