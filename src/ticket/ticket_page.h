@@ -113,6 +113,8 @@ class TTicketPage : public TPage {
   void PaymentChangeTracking(QLineEdit* edit, QCheckBox* box);
   void PaymentBoxChange(QCheckBox* box, QLineEdit* edit);
   void AddRow(const TDraftPosition& position);
+  // Sets the texts of the rows' delete buttons from the language pack.
+  void RetranslateRows();
   QListWidgetItem* RowOf(const QAbstractButton* button) const;
   void FitItemList();
   void WriteResponseDump(const TCallOutcome& outcome);
