@@ -11,6 +11,7 @@
 #include "model/json_mapping.h"
 #include "render/ticket_image.h"
 #include "ticket/ticket_page.h"
+#include "ticket/ticket_widgets.h"
 #include "viewer/frm_document_image.h"
 #include "widgets/message_boxes.h"
 
@@ -84,7 +85,7 @@ void TTicketPage::ShowClosedTicket(const TSimpleTicketRequest& sent, const TCall
     Host().Messages().ShowMessage(answer.message);
     return;
   }
-  lblChangeSum_->setText(Q(FormatTotal(answer.change)));
+  lblChangeSum_->SetValue(Q(FormatTotal(answer.change)));
   copy_request_ = CopyRequestFor(sent, answer.ticket->request.ticket);
   btnPrintCopy_->setVisible(true);
   ShowReceipt(*answer.ticket, false);
@@ -138,7 +139,7 @@ void TTicketPage::ShowCopy(const TCallOutcome& outcome) {
     Host().Messages().ShowMessage(answer.message);
     return;
   }
-  lblChangeSum_->setText(Q(FormatTotal(answer.change)));
+  lblChangeSum_->SetValue(Q(FormatTotal(answer.change)));
   copy_request_.pin = S(edTicketPin_->text());
   copy_request_.is_printable = true;
   copy_request_.fr_shift_number = answer.fr_shift_number;

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "ticket/position_list.h"
 #include "ticket/ticket_widgets.h"
 #include "widgets/digits_edit.h"
 #include "widgets/ui_text.h"
@@ -154,7 +155,10 @@ void TTicketPage::BuildControls() {
   vsbTicket_->setWidgetResizable(true);
   vsbTicket_->setFrameShape(QFrame::NoFrame);
   vsbTicket_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  vsbTicket_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A page taller than the window shows that more lies below; the scroll box
+  // itself is no stop of the keyboard (its fields are).
+  vsbTicket_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  vsbTicket_->setFocusPolicy(Qt::NoFocus);
   auto* content = new QWidget(vsbTicket_);
   content->setObjectName(QStringLiteral("TicketContent"));
   auto* layout = new QVBoxLayout(content);
@@ -317,22 +321,21 @@ void TTicketPage::BuildControls() {
   totals->setSpacing(8);
   lbItems_ = new QListWidget(gbTotals_);
   lbItems_->setObjectName(QStringLiteral("lbItems"));
-  lbItems_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  lbItems_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  lbItems_->setSelectionMode(QAbstractItemView::SingleSelection);
+  positions_ = new TPositionList(
+      lbItems_, [this](QAbstractButton* button) { DeleteItemButtonClick(button); });
   Name(lbItems_, "Итого по чеку");
   totals->addWidget(lbItems_);
 
   auto* sums = field_grid(nullptr);
   totals->addLayout(sums);
-  const auto sum_row = [&](const char* caption_name, const char* caption, QLabel*& value,
+  const auto sum_row = [&](const char* caption_name, const char* caption, TAmountLabel*& value,
                            const char* value_name) {
     QLabel* label = AddCaption(caption_name, caption);
     value = new TAmountLabel(gbTotals_);
     value->setObjectName(QString::fromLatin1(value_name));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Name(value, caption);
+    value->SetCaption(caption);  // heard as "Итого: 400.99"
     const int row = sums->rowCount();
     sums->addWidget(label, row, 0);
     sums->addWidget(value, row, 1);
@@ -350,6 +353,7 @@ void TTicketPage::BuildControls() {
     const int row = sums->rowCount();
     sums->addWidget(box, row, 0);
     sums->addWidget(edit, row, 1);
+    QWidget::setTabOrder(box, edit);  // as they are seen: the box, then its amount
     Name(box, caption);
     Name(edit, caption);
   };
@@ -362,6 +366,7 @@ void TTicketPage::BuildControls() {
   QLineEdit* client_edit = nullptr;
   payment_row(cbClientID_, "cbClientID", client_edit, edClientID_, "ИИН/БИН:");
   layout->addWidget(gbTotals_);
+  positions_->SetNextInTabOrder(cbCash_);  // after the list and its current row's "X"
 
   btnCompleteTIcket_ = Button("btnCompleteTIcket", content);
   btnClearTicket_ = Button("btnClearTicket", content);
@@ -383,7 +388,6 @@ void TTicketPage::BuildControls() {
     combo->setFocusPolicy(Qt::StrongFocus);
     combo->installEventFilter(this);
   }
-  FitItemList();
 }
 
 void TTicketPage::RetranslateUi() {
@@ -413,7 +417,7 @@ void TTicketPage::RetranslateUi() {
   btnPrintCopy_->setText(UiText("Копия чека"));
   for (QPushButton* button : {btnAddItem_, btnCompleteTIcket_, btnClearTicket_, btnPrintCopy_})
     button->setAccessibleName(button->text());
-  RetranslateRows();
+  positions_->RetranslateUi();
 }
 
 void TTicketPage::ConnectHandlers() {

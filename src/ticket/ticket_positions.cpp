@@ -13,6 +13,7 @@
 
 #include "lang/translate.h"
 #include "scanner/frm_barcode_scanner.h"
+#include "ticket/position_list.h"
 #include "ticket/ticket_page.h"
 #include "ticket/ticket_widgets.h"
 #include "widgets/message_boxes.h"
@@ -30,9 +31,7 @@ std::string S(const QString& text) {
   return text.toStdString();
 }
 
-constexpr int kRowHeight = 32;  // a row of the item list, and its delete button
 const char* const kCRLF = "\r\n";
-const char* const kDeleteItemName = "Удалить позицию";
 
 }  // namespace
 
@@ -60,71 +59,29 @@ void TTicketPage::btnAddItemClick() {
 
 void TTicketPage::AddRow(const TDraftPosition& position) {
   const TPositionRow row = RowOfItem(position.item);
-  auto* item = new QListWidgetItem(lbItems_);
-  item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(position.id));
-  item->setData(Qt::AccessibleTextRole, Q(row.text));
-  item->setData(Qt::AccessibleDescriptionRole, Q(row.detail));
-  item->setSizeHint(QSize(0, kRowHeight));
-
-  auto* widget = new QWidget;
-  widget->setObjectName(QStringLiteral("ItemRow"));
-  auto* line = new QHBoxLayout(widget);
-  line->setContentsMargins(8, 0, 0, 0);
-  line->setSpacing(6);
-  auto* text = new TElidedLabel(Q(row.text), widget);
-  text->setObjectName(QStringLiteral("ItemRowText"));
-  text->setToolTip(Q(row.text));
-  auto* detail = new TAmountLabel(widget);
-  detail->setText(Q(row.detail));
-  detail->setObjectName(QStringLiteral("ItemRowDetail"));
-  auto* remove = new QPushButton(QStringLiteral("X"), widget);
-  remove->setObjectName(QStringLiteral("btnDeleteItem"));
-  remove->setFixedSize(kRowHeight, kRowHeight);
-  remove->setCursor(Qt::PointingHandCursor);
-  remove->setToolTip(UiText(kDeleteItemName));
-  remove->setAccessibleName(remove->toolTip());
-  line->addWidget(text, 1);
-  line->addWidget(detail);
-  line->addWidget(remove);
-  connect(remove, &QPushButton::clicked, this, [this, remove] { DeleteItemButtonClick(remove); });
-  lbItems_->setItemWidget(item, widget);
-  FitItemList();
+  positions_->AddRow(position.id, Q(row.text), Q(row.detail));
 }
 
-void TTicketPage::FitItemList() {
-  // The list shows every row; the page scrolls, not the list.
-  const int frame = 2 * lbItems_->frameWidth();
-  lbItems_->setFixedHeight(std::max(1, lbItems_->count()) * kRowHeight + frame);
-}
-
-QListWidgetItem* TTicketPage::RowOf(const QAbstractButton* button) const {
-  for (int i = 0; i < lbItems_->count(); ++i) {
-    QListWidgetItem* item = lbItems_->item(i);
-    const QWidget* row = lbItems_->itemWidget(item);
-    if (row != nullptr && button != nullptr && row->isAncestorOf(button)) return item;
-  }
-  return nullptr;
+QAbstractButton* TTicketPage::DeleteButtonOf(int row) const {
+  return positions_->DeleteButton(row);
 }
 
 void TTicketPage::DeleteItemButtonClick(QAbstractButton* button) {
-  QListWidgetItem* item = RowOf(button);
-  if (item == nullptr) return;
-  const uint64_t id = item->data(Qt::UserRole).toULongLong();
+  const int row = positions_->RowOf(button);
+  if (row < 0) return;
+  const uint64_t id = positions_->IdAt(row);
   const TDraftPosition* position = draft_.Find(id);
   if (position == nullptr) return;
   const std::string question =
       TranslateText("Удалить позицию?") + kCRLF + kCRLF + RowOfItem(position->item).text;
+  // Asked from the keyboard (Delete on a row, or its focused button), the list
+  // keeps the focus once the position is gone.
+  const bool keep_focus = positions_->Holds(window()->focusWidget());
   // The position found now is the one removed, if it is still there when the answer comes.
   QPointer<TTicketPage> self(this);
-  confirm_(question, [self, id](bool yes) {
+  confirm_(question, [self, id, keep_focus](bool yes) {
     if (!yes || self == nullptr || !self->draft_.Remove(id)) return;
-    for (int i = 0; i < self->lbItems_->count(); ++i) {
-      if (self->lbItems_->item(i)->data(Qt::UserRole).toULongLong() == id) {
-        delete self->lbItems_->takeItem(i);
-        break;
-      }
-    }
-    self->FitItemList();
+    self->positions_->RemoveRow(id, keep_focus);
     self->CalcTotal();
   });
 }
@@ -132,9 +89,9 @@ void TTicketPage::DeleteItemButtonClick(QAbstractButton* button) {
 void TTicketPage::CalcTotal() {
   totals_ = draft_.Totals({cbMarkup_->currentIndex(), S(edMarkup_->text())},
                           {cbDiscount_->currentIndex(), S(edDiscount_->text())});
-  lblTotalSum_->setText(Q(FormatTotal(totals_.goods_total)));
-  lblSumToPay_->setText(Q(FormatTotal(totals_.sum_to_pay)));
-  lblChangeSum_->clear();
+  lblTotalSum_->SetValue(Q(FormatTotal(totals_.goods_total)));
+  lblSumToPay_->SetValue(Q(FormatTotal(totals_.sum_to_pay)));
+  lblChangeSum_->ClearValue();
 }
 
 void TTicketPage::btnClearTicketClick() {
@@ -144,8 +101,7 @@ void TTicketPage::btnClearTicketClick() {
         ed_product_id_, ed_barcode_, ed_measure_unit_code_})
     edit->clear();
   draft_.Clear();
-  lbItems_->clear();
-  FitItemList();
+  positions_->Clear();
   CalcTotal();
 }
 
@@ -163,17 +119,6 @@ void TTicketPage::btnScanBarcodeClick() {
   frmBarcodeScanner_->show();
   frmBarcodeScanner_->raise();
   frmBarcodeScanner_->activateWindow();
-}
-
-void TTicketPage::RetranslateRows() {
-  for (int i = 0; i < lbItems_->count(); ++i) {
-    if (QWidget* row = lbItems_->itemWidget(lbItems_->item(i))) {
-      if (auto* button = row->findChild<QPushButton*>(QStringLiteral("btnDeleteItem"))) {
-        button->setToolTip(UiText(kDeleteItemName));
-        button->setAccessibleName(button->toolTip());
-      }
-    }
-  }
 }
 
 }  // namespace fiscora
