@@ -22,6 +22,7 @@
 #include "lang/stored_pack.h"
 #include "log/log_writer.h"
 #include "ticket/ticket_page.h"
+#include "widgets/accessibility.h"
 #include "widgets/appearance.h"
 #include "widgets/message_boxes.h"
 #include "widgets/slide.h"
@@ -42,6 +43,7 @@ const char* const kLookProperty = "styleLookup";
 
 TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
     : QWidget(parent), Lang1_(BuiltInLangPack()), messages_(messages) {
+  ui::InstallAccessibleInterfaces();
   // Every text looked up from here on is offered to translators by the export.
   StartCollectingTexts();
   // The pack follows the system's interface language ("ru" applies "RU"); the

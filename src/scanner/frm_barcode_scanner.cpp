@@ -24,6 +24,7 @@
 #include "common/ui_thread.h"
 #include "scanner/scan_frame.h"
 #include "scanner/scan_geometry.h"
+#include "widgets/accessibility.h"
 #include "widgets/ui_text.h"
 #include "widgets/window_bar.h"
 
@@ -151,6 +152,7 @@ TfrmBarcodeScanner::TfrmBarcodeScanner(TCodeSink onCode, QWidget* parent, TScann
           FromUtf8(PictureFileFilterText(PictureFilePatterns().toStdString())));
     };
   }
+  ui::InstallAccessibleInterfaces();
   setObjectName("frmBarcodeScanner");
   setAcceptDrops(true);
   resize(kDesignWidth, kDesignHeight);

@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "viewer/printer_image.h"
+#include "widgets/accessibility.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/message_boxes.h"
 #include "widgets/ui_text.h"
@@ -90,6 +91,7 @@ TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
       FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()),
       FMessages(printing.Messages ? std::move(printing.Messages)
                                   : std::make_unique<TQtMessageService>(this)) {
+  ui::InstallAccessibleInterfaces();
   setObjectName("frmDocumentImage");
   resize(400, 720);
 #ifdef FISCORA_HAVE_QT_BLUETOOTH

@@ -5,8 +5,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QDialog>
+#include <QFrame>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace fiscora::ui {
 
@@ -14,13 +17,22 @@ namespace {
 
 const char* const kExpanderHeaderProperty = "fiscoraExpanderHeader";
 
-// A combo box named by its caption, its chosen item being its value. Its
-// children are those of Qt's own: the list of items and, when it can be typed
-// into, its edit.
-class TAccessibleComboBox : public QAccessibleWidget {
+// A combo box named by its caption, its chosen item being its value, which is
+// also its text (what a screen reader reads as the shown value when the list
+// of items tells no selection). Its children are those of Qt's own: the list of
+// items and, when it can be typed into, its edit.
+class TAccessibleComboBox : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit TAccessibleComboBox(QComboBox* combo)
       : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface && !Combo()->isEditable())
+      return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+
+  using QAccessibleWidget::text;
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value)
@@ -84,6 +96,30 @@ class TAccessibleComboBox : public QAccessibleWidget {
     QAccessibleWidget::doAction(action);
   }
 
+  // QAccessibleTextInterface: the chosen item's text, read only.
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override {
+    const QString shown = Combo()->currentText();
+    start = std::clamp(start, 0, int(shown.size()));
+    end = end < 0 ? int(shown.size()) : std::clamp(end, start, int(shown.size()));
+    return shown.mid(start, end - start);
+  }
+  int characterCount() const override { return int(Combo()->currentText().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+
  private:
   QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
 };
@@ -130,6 +166,19 @@ class TAccessibleExpanderHeader : public QAccessibleWidget {
 };
 
 QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr) return nullptr;
+  const QMetaObject* kind = object->metaObject();
+  // The program's own windows are windows to a screen reader, which speaks only
+  // for the window that is active (Qt calls a plain widget a filler).
+  if (widget->isWindow() && qobject_cast<QDialog*>(object) == nullptr &&
+      QByteArray(kind->className()).startsWith("fiscora::"))
+    return new QAccessibleWidget(widget, QAccessible::Window);
+  // A plain frame that holds controls (a card, a window's bar) is a group: Qt
+  // calls it a frame, which a screen reader takes for a window of its own and
+  // then, that window never being active, says nothing of its controls.
+  if (kind == &QFrame::staticMetaObject && !widget->isWindow())
+    return new QAccessibleWidget(widget, QAccessible::Grouping);
   if (auto* combo = qobject_cast<QComboBox*>(object)) return new TAccessibleComboBox(combo);
   if (auto* button = qobject_cast<QAbstractButton*>(object);
       button != nullptr && button->property(kExpanderHeaderProperty).toBool())

@@ -6,7 +6,10 @@
 //   chosen item as its value; on Linux Qt names it after the chosen item, so
 //   "Тип операции:" would never be heard;
 // - an expander's header is a button that is announced as expandable, expanded
-//   or collapsed, not as a check box.
+//   or collapsed, not as a check box;
+// - the program's windows are windows (Qt makes a plain widget a filler), and a
+//   plain frame holding controls is a group (Qt makes it a frame, which a screen
+//   reader takes for a window of its own, never active, and keeps silent about).
 //
 // Every window of the program installs them before it builds its controls.
 
