@@ -224,7 +224,7 @@ void TReportsPage::ShowReport(const TCallOutcome& outcome) {
     Host().Messages().ShowMessage(drawn.Message);
     return;
   }
-  viewer->SetDocument(std::move(image));
+  viewer->SetDocument(std::move(image), drawn.Lines);
   viewer->show();
   viewer->raise();
   viewer->activateWindow();

@@ -387,6 +387,7 @@ constexpr TPackRow kCallJournalRows[] = {
     {"Этот вызов не был выполнен: повторять нечего.",
      "Бұл шақыру орындалмады: қайталайтын ештеңе жоқ."},
     {"код %s", "код %s"},
+    {"QR-код", "QR-код"},
 };
 
 std::string PairLine(const char* source, const char* translation) {

@@ -459,6 +459,18 @@ bool TWorkBitmap::CropInto(QImage& target, int height) {
   return !target.isNull() || height == 0;
 }
 
+std::string RowText(const TFieldRow& row) {
+  std::string text;
+  for (const TDrawableField& cell : row) {
+    for (const std::string& line : cell.ShownLines) {
+      if (line.empty()) continue;
+      if (!text.empty()) text += ' ';
+      text += line;
+    }
+  }
+  return text;
+}
+
 TDocumentCanvas::TDocumentCanvas(int width) : FWidth(std::max(1, width)) {}
 
 TDocumentCanvas::TDocumentCanvas(int width, int workHeight, TRenderTrace* trace)
@@ -482,6 +494,8 @@ int TDocumentCanvas::DrawRow(TFieldRow& row, int lineLimit) {
   // Drawing follows a measuring pass that found the whole document in bounds,
   // on a bitmap of exactly its height.
   const TRowRect r = DrawFieldRow(row, FWork->Canvas(), bounds, 0x00000000u, lineLimit);
+  if (std::string text = RowText(row); !text.empty())
+    FLines.push_back({std::move(text), FCursor, r.Height()});
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Top = FCursor;
@@ -520,6 +534,7 @@ int TDocumentCanvas::QrCode(const std::string& content) {
     return Room(FCursor + side) ? side : 0;
   }
   const int h = DrawVerificationQr(FWork->Canvas(), FWidth, FCursor, content);
+  if (h > 0) FLines.push_back({tr("QR-код") + ": " + content, FCursor, h});
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Kind = TTracedBlock::TKind::QrCode;
@@ -532,9 +547,10 @@ int TDocumentCanvas::QrCode(const std::string& content) {
 }
 
 TRenderResult TDocumentCanvas::Finish(QImage& target) {
-  if (FWork && !FTooLarge && FWork->CropInto(target, FCursor)) return {};
+  if (FWork && !FTooLarge && FWork->CropInto(target, FCursor))
+    return TRenderResult{true, {}, std::move(FLines)};
   target = QImage();
-  return TRenderResult{false, DocumentTooLargeMessage(FWidth)};
+  return TRenderResult{false, DocumentTooLargeMessage(FWidth), {}};
 }
 
 TRenderResult RenderDocument(QImage& target, int width, TRenderTrace* trace,
@@ -543,7 +559,7 @@ TRenderResult RenderDocument(QImage& target, int width, TRenderTrace* trace,
   layout(measuring);
   if (measuring.TooLarge() || measuring.Cursor() > MaxDocumentHeight(measuring.Width())) {
     target = QImage();
-    return TRenderResult{false, DocumentTooLargeMessage(measuring.Width())};
+    return TRenderResult{false, DocumentTooLargeMessage(measuring.Width()), {}};
   }
   TDocumentCanvas drawing(width, measuring.Cursor(), trace);
   layout(drawing);

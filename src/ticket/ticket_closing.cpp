@@ -104,7 +104,7 @@ void TTicketPage::ShowReceipt(const TReturnedTicket& ticket, bool isCopy) {
     Host().Messages().ShowMessage(drawn.Message);
     return;
   }
-  viewer->SetDocument(std::move(image));
+  viewer->SetDocument(std::move(image), drawn.Lines);
   ShowViewer();
 }
 

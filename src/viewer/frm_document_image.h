@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/message_service.h"
+#include "render/graphics_utils.h"
 #include "viewer/print_flow.h"
 
 class QAction;
@@ -93,8 +94,11 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   QImage& Bitmap() { return FBitmap; }
   const QImage& Bitmap() const { return FBitmap; }
   // Takes a newly drawn document: fitted to the width and shown from its top,
-  // wherever the document before it was left.
-  void SetDocument(QImage document);
+  // wherever the document before it was left. `lines` is its text as the
+  // renderer drew it (TRenderResult::Lines), which a screen reader reads: the
+  // image is a read-only document on the accessibility bus, and it takes the
+  // keyboard focus with its caret on the first line.
+  void SetDocument(QImage document, const std::vector<TDocumentLine>& lines = {});
 
   // Fits Image1 to the scroll box width; also runs whenever the scroll box is
   // resized.
@@ -127,6 +131,7 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   bool PrintingBusy() const { return FPrinterFlow->Busy(); }
 
   QComboBox* DeviceList() const { return cbBTDeviceList; }
+  // The shown document (TDocumentImageView): its image and its text.
   QWidget* ImageWidget() const;
   QScrollArea* ScrollBox() const { return VertScrollBox1; }
 

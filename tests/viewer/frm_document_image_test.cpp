@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -23,8 +24,10 @@
 #include "lang/translate.h"
 #include "log/log_writer.h"
 #include "render/ticket_image.h"
+#include "support/accessibility.h"
 #include "support/printer_emulator.h"
 #include "support/render_fixtures.h"
+#include "viewer/document_view.h"
 #include "viewer/printer_bytes.h"
 #include "widgets/ui_text.h"
 
@@ -204,6 +207,89 @@ TEST_F(ViewerTest, ControlsCarryTheirNames) {
     EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
         << control->objectName().toStdString();
   }
+}
+
+// A screen reader reads the receipt from the image: a read-only document whose
+// text is the receipt's lines in order, with its caret on the line in view.
+TEST_F(ViewerTest, AScreenReaderReadsTheReceiptLineByLine) {
+  proto::message::TRequest req = testing_fixtures::SaleRequest();
+  for (int i = 0; i < 30; ++i)
+    req.ticket.itemsList.push_back(testing_fixtures::Commodity("Товар " + std::to_string(i + 1),
+                                                               1000, testing_fixtures::Money(10),
+                                                               testing_fixtures::Money(10)));
+  QImage receipt;
+  const TRenderResult drawn =
+      BuildTicketImage(receipt, req, false, 0, testing_fixtures::RegInfo(), {}, {});
+  ASSERT_TRUE(drawn.Drawn);
+  ASSERT_GT(drawn.Lines.size(), 40u);
+  form->resize(400, 500);
+  form->SetDocument(receipt, drawn.Lines);
+  form->show();
+  form->activateWindow();
+  Settle();
+
+  QWidget* image = form->ImageWidget();
+  QAccessibleInterface* document = testing::Accessible(image);
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->role(), QAccessible::Document);
+  EXPECT_EQ(document->text(QAccessible::Name), "Документ");
+  EXPECT_TRUE(document->state().readOnly);
+  EXPECT_TRUE(document->state().focusable);
+  EXPECT_TRUE(testing::ReachableFrom(form.get(), image));
+  QStringList lines;
+  for (const TDocumentLine& line : drawn.Lines) lines << QString::fromStdString(line.Text);
+  EXPECT_EQ(testing::AccessibleText(image), lines.join(u'\n'));
+  EXPECT_EQ(lines.filter(QStringLiteral("Товар 30")).size(), 1);
+
+  // The document has the keyboard; the caret starts on the first line, and the
+  // arrows move it a line, which is the line a screen reader speaks.
+  QAccessibleTextInterface* text = document->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), image);
+  const auto line_at_caret = [text] {
+    int start = 0, end = 0;
+    return text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end)
+        .trimmed();
+  };
+  EXPECT_EQ(text->cursorPosition(), 0);
+  EXPECT_EQ(line_at_caret(), lines[0]);
+  QTest::keyClick(image, Qt::Key_Down);
+  QTest::keyClick(image, Qt::Key_Down);
+  EXPECT_EQ(line_at_caret(), lines[2]);
+  QTest::keyClick(image, Qt::Key_Up);
+  EXPECT_EQ(line_at_caret(), lines[1]);
+
+  // The caret's line is brought into view wherever it goes.
+  auto* view = qobject_cast<TDocumentImageView*>(image);
+  ASSERT_NE(view, nullptr);
+  const auto caret_line_in_view = [&] {
+    const QRect line = view->LineRect(view->CaretLine());
+    const QRect shown(image->mapFrom(form->ScrollBox()->viewport(), QPoint(0, 0)),
+                      form->ScrollBox()->viewport()->size());
+    return !line.isEmpty() && shown.contains(line);
+  };
+  QScrollBar* scroll = form->ScrollBox()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0);
+  EXPECT_TRUE(caret_line_in_view());
+  QTest::keyClick(image, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(line_at_caret(), lines.back());
+  EXPECT_GT(scroll->value(), 0);
+  EXPECT_TRUE(caret_line_in_view());
+  QTest::keyClick(image, Qt::Key_PageUp);
+  EXPECT_NE(line_at_caret(), lines.back());
+  EXPECT_TRUE(caret_line_in_view());
+  QTest::keyClick(image, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(line_at_caret(), lines[0]);
+  EXPECT_TRUE(caret_line_in_view());
+
+  // The next document replaces the text, read from its start.
+  QTest::keyClick(image, Qt::Key_Down);
+  const TRenderResult short_one = BuildTicketImage(receipt, testing_fixtures::SaleRequest(), true,
+                                                   0, testing_fixtures::RegInfo(), {}, {});
+  form->SetDocument(receipt, short_one.Lines);
+  EXPECT_EQ(text->cursorPosition(), 0);
+  EXPECT_LT(text->characterCount(), lines.join(u'\n').size());
+  EXPECT_TRUE(testing::AccessibleText(image).contains(QStringLiteral("*** КОПИЯ ДОКУМЕНТА ***")));
 }
 
 TEST_F(ViewerTest, ImageFitsTheScrollBoxAndRefitsOnResize) {
@@ -473,10 +559,12 @@ TEST_F(ViewerTest, EveryTextComesFromTheLanguagePackAndFollowsAChange) {
                        form->findChild<QPushButton*>("btnPrintDocument")->text(),
                        form->findChild<QAction*>("ActionShowShareSheet")->text(),
                        share_button->toolTip(),
-                       form->DeviceList()->accessibleName()};
+                       form->DeviceList()->accessibleName(),
+                       testing::AccessibleName(form->ImageWidget())};
   };
-  const QStringList source = {"Документ",    "Назад",      "Назад",      "Найти принтеры",
-                              "Распечатать", "Поделиться", "Поделиться", "Принтер"};
+  const QStringList source = {"Документ",       "Назад",       "Назад",
+                              "Найти принтеры", "Распечатать", "Поделиться",
+                              "Поделиться",     "Принтер",     "Документ"};
   EXPECT_EQ(texts(), source);
 
   ApplyLanguagePairs({{"Документ", "Құжат"},
@@ -488,7 +576,7 @@ TEST_F(ViewerTest, EveryTextComesFromTheLanguagePackAndFollowsAChange) {
                       {"Нет документа для отправки.", "Жіберетін құжат жоқ."}});
   AnnounceLanguageChange();
   EXPECT_EQ(texts(), QStringList({"Құжат", "Артқа", "Артқа", "Принтерлерді іздеу", "Басып шығару",
-                                  "Бөлісу", "Бөлісу", "Принтер (KZ)"}));
+                                  "Бөлісу", "Бөлісу", "Принтер (KZ)", "Құжат"}));
   // Messages built later use the pack of that moment.
   form->Bitmap() = QImage();
   form->ActionShowShareSheetExecute();
