@@ -380,6 +380,8 @@ TLangHolder::TApplied TLangHolder::ApplyLanguage(std::string_view name) {
 }
 
 TLangHolder::TApplied TLangHolder::SelectSystemLanguage(std::string_view code) {
+  // The Kazakh language is "kk" to the system and "KZ" in the pack.
+  if (code == "kk") code = "KZ";
   name_ = std::string(code);
   const TPackLanguage* language = code.empty() ? nullptr : FindLanguage(pack_, code);
   if (language == nullptr) return TApplied::NotFound;

@@ -388,6 +388,16 @@ constexpr TPackRow kCallJournalRows[] = {
      "Бұл шақыру орындалмады: қайталайтын ештеңе жоқ."},
     {"код %s", "код %s"},
     {"QR-код", "QR-код"},
+    {"Откройте изображение с кодом кнопкой вверху справа или перетащите файл в это окно.",
+     "Кодтың суретін жоғарғы оң жақтағы түймемен ашыңыз немесе файлды осы терезеге сүйреп "
+     "әкеліңіз."},
+    {"Saved successfully.", "Сәтті сақталды."},
+};
+
+// Texts the program keeps in another form than the one it shows in Russian:
+// their Russian forms.
+constexpr TPackRow kRussianRows[] = {
+    {"Saved successfully.", "Успешно сохранено."},
 };
 
 std::string PairLine(const char* source, const char* translation) {
@@ -415,6 +425,9 @@ TLangPack StoredLangPack() {
 
 TLangPack BuiltInLangPack() {
   TLangPack pack = StoredLangPack();
+  TPackLanguage& russian = pack.Languages[0];
+  for (const auto& [source, russian_form] : kRussianRows)
+    russian.PairLines.push_back(PairLine(source, russian_form));
   TPackLanguage& kazakh = pack.Languages[1];
   for (const auto& rows :
        {std::span<const TPackRow>(kMoreKazakhRows), std::span<const TPackRow>(kCallJournalRows)}) {

@@ -246,7 +246,13 @@ TEST(StoredPack, TheBuiltInPackAddsKazakhFormsAfterTheStoredOnes) {
   ASSERT_GT(kz.size(), 133u);
   EXPECT_TRUE(std::equal(stored.Languages[1].PairLines.begin(), stored.Languages[1].PairLines.end(),
                          kz.begin()));
-  EXPECT_EQ(built_in.Languages[0].PairLines, stored.Languages[0].PairLines);
+  const auto& ru = built_in.Languages[0].PairLines;
+  ASSERT_GE(ru.size(), stored.Languages[0].PairLines.size());
+  EXPECT_TRUE(std::equal(stored.Languages[0].PairLines.begin(), stored.Languages[0].PairLines.end(),
+                         ru.begin()));
+  // A text kept in English has a Russian form and a Kazakh one.
+  EXPECT_EQ(PairsOf(built_in.Languages[0]).at("Saved successfully."), "Успешно сохранено.");
+  EXPECT_EQ(PairsOf(built_in.Languages[1]).at("Saved successfully."), "Сәтті сақталды.");
   // No source is given twice: the first form of a source would hide a second.
   EXPECT_EQ(PairsOf(built_in.Languages[1]).size(), kz.size());
   // The page title "Кассы" has no pair and stays Russian.
@@ -302,6 +308,15 @@ TEST_F(Applying, TheSystemLanguageIsFoundButNeverRemovesThePack) {
   EXPECT_EQ(TranslateText("Смена"), "Ауыс");
   EXPECT_EQ(lang.SelectSystemLanguage("ru"), TLangHolder::TApplied::Changed);
   EXPECT_EQ(TranslateText("Смена"), "Смена");
+  // A Kazakh system starts in the Kazakh pack, named "KZ".
+  EXPECT_EQ(lang.SelectSystemLanguage(InterfaceLanguageCode("kk_KZ.UTF-8")),
+            TLangHolder::TApplied::Changed);
+  EXPECT_EQ(lang.LanguageName(), "KZ");
+  EXPECT_EQ(TranslateText("Смена"), "Ауыс");
+  lang.SelectSystemLanguage("ru");
+  EXPECT_EQ(lang.SelectSystemLanguage(InterfaceLanguageCode("kk")), TLangHolder::TApplied::Changed);
+  EXPECT_EQ(lang.LanguageName(), "KZ");
+  EXPECT_EQ(TranslateText("Смена"), "Ауыс");
 }
 
 TEST_F(Applying, AReplacedPackAppliesTheCurrentLanguageFromIt) {
