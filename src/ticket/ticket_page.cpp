@@ -199,7 +199,15 @@ void TTicketPage::BuildControls() {
   cbOperationType_ = Combo("cbOperationType", card);
   for (const char* item : kOperationTypeItems) cbOperationType_->addItem(QString::fromUtf8(item));
   cbOperationType_->setCurrentIndex(kDefaultOperationType);
-  field_row(head, "lblOperationType", "Тип операции:", cbOperationType_);
+  // The longest choice ("Сатып алуды қайтару" in Kazakh) needs the card's width:
+  // the choice stands under its caption.
+  {
+    QLabel* label = AddCaption("lblOperationType", "Тип операции:");
+    const int row = head->rowCount();
+    head->addWidget(label, row, 0, 1, 2);
+    head->addWidget(cbOperationType_, row + 1, 0, 1, 2);
+    Name(cbOperationType_, "Тип операции:");
+  }
   edSectionCode_ = TextEdit("edSectionCode", card);
   field_row(head, "lblSectionCode", "Номер отдела:", edSectionCode_);
 

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "lang/lang_pack.h"
 #include "lang/stored_pack.h"
@@ -90,6 +92,32 @@ TEST_F(TicketPageTest, EachComboBoxIsNamedByItsCaptionAndGivesItsChoiceAsItsValu
   EXPECT_EQ(combo->child(0)->object(), operation->view());
   EXPECT_TRUE(combo->actionInterface()->actionNames().contains(
       QAccessibleActionInterface::showMenuAction()));
+}
+
+// The chosen operation is never cut short, whichever it is, in either language,
+// at the main window's width.
+TEST_F(TicketPageTest, TheChosenOperationIsShownWholeInEitherLanguage) {
+  page->resize(330, 600);  // the main window's width
+  page->show();
+  auto* operation = Find<QComboBox>("cbOperationType");
+  const auto check = [&] {
+    QCoreApplication::processEvents();
+    for (int i = 0; i < operation->count(); ++i) {
+      operation->setCurrentIndex(i);
+      QStyleOptionComboBox option;
+      option.initFrom(operation);
+      option.currentText = operation->currentText();
+      const QRect text_room = operation->style()->subControlRect(
+          QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, operation);
+      EXPECT_GE(text_room.width(),
+                operation->fontMetrics().horizontalAdvance(operation->currentText()))
+          << operation->currentText().toStdString();
+    }
+  };
+  check();
+  TLanguage kazakh("KZ");
+  ASSERT_EQ(operation->itemText(1), "Сатып алуды қайтару");
+  check();
 }
 
 TEST_F(TicketPageTest, EachPositionsDeleteButtonIsFoundByAScreenReader) {

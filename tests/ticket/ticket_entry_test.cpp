@@ -146,6 +146,8 @@ TEST_F(TicketPageTest, AClickWhileTheNameSuggestionsAreOpenReachesWhatWasClicked
 
   // The first click on the add button adds the position.
   ASSERT_TRUE(activate());  // the offscreen platform leaves no window active when a popup closes
+  // The button in view before the suggestions open, as the user sees it beside them.
+  page->vsbTicket()->ensureWidgetVisible(Find<QPushButton>("btnAddItem"));
   Retype("edItemName", "Хлеб");
   ASSERT_TRUE(popup->isVisible());
   click(Find<QPushButton>("btnAddItem"));
