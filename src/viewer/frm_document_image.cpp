@@ -334,8 +334,8 @@ void TfrmDocumentImage::RetranslateUi() {
   cbBTDeviceList->setAccessibleName(UiText("Принтер"));
   cbBTDeviceList->setToolTip(
       UiText("Принтер: выберите из списка или введите адрес сетевого принтера"));
-  cbBTDeviceList->lineEdit()->setPlaceholderText(
-      UiText("Принтер или адрес, например 192.168.1.50"));
+  // Short enough to be read whole in the bar; the tooltip says more.
+  cbBTDeviceList->lineEdit()->setPlaceholderText(UiText("Принтер или адрес"));
   btnPrintDocument->setText(UiText("Распечатать"));
   btnPrintDocument->setAccessibleName(btnPrintDocument->text());
   ActionShowShareSheet->setText(UiText("Поделиться"));

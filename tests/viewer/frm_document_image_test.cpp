@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -21,6 +23,8 @@
 #include <fstream>
 
 #include "bluetooth_double.h"
+#include "lang/lang_pack.h"
+#include "lang/stored_pack.h"
 #include "lang/translate.h"
 #include "log/log_writer.h"
 #include "render/ticket_image.h"
@@ -290,6 +294,32 @@ TEST_F(ViewerTest, AScreenReaderReadsTheReceiptLineByLine) {
   EXPECT_EQ(text->cursorPosition(), 0);
   EXPECT_LT(text->characterCount(), lines.join(u'\n').size());
   EXPECT_TRUE(testing::AccessibleText(image).contains(QStringLiteral("*** КОПИЯ ДОКУМЕНТА ***")));
+}
+
+// The printer field's hint is read whole in either language, at the window's
+// own size.
+TEST_F(ViewerTest, ThePrintersHintIsShownWholeInEitherLanguage) {
+  form->show();
+  QLineEdit* field = form->DeviceList()->lineEdit();
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(field->text().isEmpty());
+  const auto room = [&] {
+    Settle();
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    return field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).width() -
+           4;  // the edit's own margins
+  };
+  EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholderText()), room())
+      << field->placeholderText().toStdString();
+  ApplyLanguagePairs(PairsOf(BuiltInLangPack().Languages[1]));
+  AnnounceLanguageChange();
+  EXPECT_NE(field->placeholderText().toStdString(), "Принтер или адрес");
+  EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholderText()), room())
+      << field->placeholderText().toStdString();
+  RemoveLanguagePairs();
+  AnnounceLanguageChange();
 }
 
 TEST_F(ViewerTest, ImageFitsTheScrollBoxAndRefitsOnResize) {
