@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/file_io.h"
+#include "lang/system_reason.h"
 
 namespace fiscora {
 
@@ -406,14 +407,14 @@ std::string TLangHolder::SaveLangPack(const std::string& path) {
 
 std::string LangPackSaveFailedMessage(const std::string& path, const std::string& reason) {
   return FillPlaceholders(TranslateText("Не удалось сохранить языковой пакет в файл %s: %s"),
-                          {path, reason}, TMissingValue::Keep);
+                          {path, SystemReasonText(reason)}, TMissingValue::Keep);
 }
 
 std::string LangPackRefusedMessage(const std::string& path, const TLangPackReading& reading) {
   if (!reading.Damaged)
     return FillPlaceholders(
         TranslateText("Языковой пакет %s не прочитан: %s. Остаётся встроенный пакет."),
-        {path, reading.Problem}, TMissingValue::Keep);
+        {path, SystemReasonText(reading.Problem)}, TMissingValue::Keep);
   return FillPlaceholders(
       TranslateText("Языковой пакет %s не прочитан: %s (байт %s). Остаётся встроенный пакет."),
       {path, reading.Problem, std::to_string(reading.Offset)}, TMissingValue::Keep);

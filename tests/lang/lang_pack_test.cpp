@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lang/stored_pack.h"
+#include "lang/system_reason.h"
 #include "lang/translate.h"
 #include "support/test_folder.h"
 
@@ -336,6 +337,44 @@ TEST_F(Applying, AReplacedPackAppliesTheCurrentLanguageFromIt) {
                 {"Смена", "Ауысым"}, {"Язык:", "Язык:"}, {"Кассы", "Кассы"}, {"ИТОГО", "ИТОГО"}}));
 }
 
+// A message built from a template and the system's reason reads in one
+// language: the reason follows the applied pack like the template around it.
+TEST_F(Applying, AMessageWithASystemReasonIsInOneLanguage) {
+  TLangPackReading too_large;
+  too_large.Damaged = false;
+  too_large.Problem = "larger than 16777216 bytes";
+  struct Case {
+    const char* language;
+    std::string saved;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"RU", "Не удалось сохранить языковой пакет в файл /x/ornek.lng: на диске нет места",
+       "Языковой пакет /x/p.lng не прочитан: больше 16777216 байт. Остаётся встроенный пакет."},
+      {"KZ", "Тіл пакетін /x/ornek.lng файлына сақтау мүмкін болмады: дискіде орын жоқ",
+       "/x/p.lng тіл пакеті оқылмады: 16777216 байттан үлкен. Кіріктірілген пакет қалады."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    lang.ApplyLanguage(c.language);
+    EXPECT_EQ(LangPackSaveFailedMessage("/x/ornek.lng", "No space left on device"), c.saved);
+    EXPECT_EQ(LangPackRefusedMessage("/x/p.lng", too_large), c.refused);
+  }
+  // Every reason known has its Kazakh form.
+  lang.ApplyLanguage("KZ");
+  for (const char* reason :
+       {"No such file or directory", "Permission denied", "Read-only file system", "Is a directory",
+        "Too many levels of symbolic links", "Connection refused", "not a regular file"}) {
+    const std::string shown = SystemReasonText(reason);
+    EXPECT_NE(shown, reason);
+    lang.ApplyLanguage("RU");
+    EXPECT_NE(SystemReasonText(reason), shown) << reason;
+    lang.ApplyLanguage("KZ");
+  }
+  // A reason it does not know is given as it stands.
+  EXPECT_EQ(SystemReasonText("Нет места на устройстве"), "Нет места на устройстве");
+}
+
 TEST(InterfaceLanguage, TheCodeIsTheFirstPartInLowerCase) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"ru-RU", "ru"}, {"kk_KZ", "kk"}, {"EN", "en"}, {"C", "c"}, {"de.UTF-8", "de"}, {"", ""}};
@@ -442,8 +481,10 @@ TEST_F(ExportFile, AFileThatCannotBeWrittenIsSaidAndNothingIsLeft) {
                           std::filesystem::directory_iterator()),
             2);
 
-  EXPECT_EQ(LangPackSaveFailedMessage(path, problem),
-            "Не удалось сохранить языковой пакет в файл " + path + ": " + problem);
+  // The system's reason is said in the message's language.
+  EXPECT_EQ(
+      LangPackSaveFailedMessage(path, problem),
+      "Не удалось сохранить языковой пакет в файл " + path + ": " + SystemReasonText(problem));
 }
 
 TEST_F(ExportFile, APackFileIsReadOnlyWhenItIsAFileWithinItsSize) {
