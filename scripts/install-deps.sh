@@ -4,6 +4,8 @@
 # builds the libFuzzer targets; llvm brings llvm-symbolizer for their reports.
 # qt6-image-formats-plugins lets the scanner window and fiscora-scan read WebP,
 # TIFF and the other picture formats beyond Qt's own PNG, JPEG, BMP and GIF.
+# qt6-translations-l10n puts Qt's own texts (the file dialogs, OK and Cancel) in
+# Russian, the language of the program (Debian has no Kazakh ones: "KZ" uses them too).
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -20,7 +22,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libcpp-httplib-dev libzxing-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-connectivity-dev qt6-multimedia-dev \
-  qt6-image-formats-plugins \
+  qt6-image-formats-plugins qt6-translations-l10n \
   libgl-dev libglx-dev libxkbcommon-dev \
   qt6-qpa-plugins libqt6opengl6 \
   fonts-roboto fonts-dejavu-core fontconfig \

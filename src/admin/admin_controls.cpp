@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,6 +133,20 @@ void FillSums(QListWidget* list, const std::vector<std::string>& rows) {
     item->setSizeHint(QSize(0, kSumRowHeight));
     item->setFlags(Qt::ItemIsEnabled);
   }
+}
+
+void FitToText(QLineEdit* edit) {
+  edit->ensurePolished();  // the style sheet's font and padding
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+  const QMargins margins = edit->textMargins();
+  // The edit keeps 2 pixels each side of its text, and the cursor a pixel.
+  const QSize text(
+      edit->fontMetrics().horizontalAdvance(edit->text()) + margins.left() + margins.right() + 5,
+      edit->fontMetrics().height());
+  edit->setMinimumWidth(
+      edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width());
 }
 
 void SetField(QLineEdit* edit, const std::string& text) {

@@ -59,6 +59,9 @@ void FillSums(QListWidget* list, const std::vector<std::string>& rows);
 // Sets a field's text showing its beginning: a long name, address or factory
 // number is read from its first character.
 void SetField(QLineEdit* edit, const std::string& text);
+// Makes `edit` at least as wide as its text needs to be shown whole (a read-only
+// number that must never be cut short).
+void FitToText(QLineEdit* edit);
 
 // The selected row of a single-selection list, or null; a row the search hides
 // is never taken for the selected one.

@@ -252,6 +252,9 @@ void TKKMPage::BuildDetails() {
   lblKKMManufactureYear->setObjectName(QStringLiteral("lblKKMManufactureYear"));
   lblKKMManufactureYear->setProperty("caption", true);
   lblKKMManufactureYear->setBuddy(edKKMManufactureYear);
+  // The year's caption wraps ("Шығарылған жылы:") rather than take the room the
+  // factory number needs; the number's field is as wide as its text (FitToText).
+  lblKKMManufactureYear->setWordWrap(true);
   vendor->addWidget(lblKKMVendorId, 0, 0);
   vendor->addWidget(lblKKMManufactureYear, 0, 1);
   vendor->addWidget(edKKMVendorId, 1, 0);
@@ -500,6 +503,7 @@ void TKKMPage::ShowRegister(const TKKMObject& kkm) {
   cbVatCertIsPrintable->setChecked(view.vat_printable);
   SelectPrinter(view.printer_name);
   SetField(edKKMVendorId, view.vendor_id);
+  FitToText(edKKMVendorId);
   SetField(edKKMManufactureYear, view.manufacture_year);
   Host().RegisterShown(view.id);
 

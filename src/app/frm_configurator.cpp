@@ -22,6 +22,7 @@
 #include "lang/stored_pack.h"
 #include "log/log_writer.h"
 #include "ticket/ticket_page.h"
+#include "widgets/accessibility.h"
 #include "widgets/appearance.h"
 #include "widgets/message_boxes.h"
 #include "widgets/slide.h"
@@ -42,13 +43,20 @@ const char* const kLookProperty = "styleLookup";
 
 TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
     : QWidget(parent), Lang1_(BuiltInLangPack()), messages_(messages) {
+  ui::InstallAccessibleInterfaces();
   // Every text looked up from here on is offered to translators by the export.
   StartCollectingTexts();
   // The pack follows the system's interface language ("ru" applies "RU"); the
   // menu's choice shows "RU" all the same.
   const QStringList ui_languages = QLocale::system().uiLanguages();
-  if (!ui_languages.isEmpty())
-    Lang1_.SelectSystemLanguage(InterfaceLanguageCode(ui_languages.first().toStdString()));
+  const TLangHolder::TApplied system_language =
+      ui_languages.isEmpty()
+          ? TLangHolder::TApplied::NotFound
+          : Lang1_.SelectSystemLanguage(InterfaceLanguageCode(ui_languages.first().toStdString()));
+  // A system language the pack lacks shows the Russian texts, as the menu's
+  // "RU" says (a text kept in English, "Saved successfully.", has its Russian form).
+  if (system_language == TLangHolder::TApplied::NotFound) Lang1_.ApplyLanguage("RU");
+  UseQtTranslations(ShownLanguage());
 
   if (messages_ == nullptr) {
     own_messages_ = std::make_unique<TQtMessageService>(this);
@@ -92,6 +100,8 @@ TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
 
   mvMainMenu_ = new TSideMenu(this);
   connect(mvMainMenu_, &TSideMenu::RowClicked, this, [this](int row) { lbMainMenuItemClick(row); });
+  // A Kazakh system starts in "KZ", and the menu says so.
+  mvMainMenu_->cbLang()->setCurrentIndex(ShownLanguage() == "KZ" ? 1 : 0);
   connect(mvMainMenu_->cbLang(), &QComboBox::currentIndexChanged, this, [this] { cbLangChange(); });
   connect(mvMainMenu_->btnShareLangFile(), &QToolButton::clicked, this,
           [this] { btnShareLangFileClick(); });
@@ -282,9 +292,17 @@ void TfrmConfigurator::FormVirtualKeyboardShown() {
 
 void TfrmConfigurator::cbLangChange() {
   // The reports page rebuilds its report-type choice, keeping the chosen index.
-  if (Lang1_.ApplyLanguage(mvMainMenu_->cbLang()->currentText().toStdString()) ==
-      TLangHolder::TApplied::Changed)
+  const std::string language = mvMainMenu_->cbLang()->currentText().toStdString();
+  if (Lang1_.ApplyLanguage(language) == TLangHolder::TApplied::Changed) {
+    UseQtTranslations(language);
     AnnounceLanguageChange();
+  }
+}
+
+std::string TfrmConfigurator::ShownLanguage() const {
+  return QString::fromStdString(Lang1_.LanguageName()).compare(u"KZ", Qt::CaseInsensitive) == 0
+             ? "KZ"
+             : "RU";
 }
 
 void TfrmConfigurator::UseLangPack(TLangPack pack) {

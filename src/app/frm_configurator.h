@@ -90,6 +90,9 @@ class TfrmConfigurator : public QWidget, public IPageHost {
   // Replaces the built-in pack with a translator's pack and applies the current
   // language again from it.
   void UseLangPack(TLangPack pack);
+  // The language the texts are shown in, "RU" or "KZ", as the menu's "Язык:"
+  // shows it (a Kazakh system starts in "KZ").
+  std::string ShownLanguage() const;
   // The language-pack file the export writes.
   static std::string LangPackFilePath();
 

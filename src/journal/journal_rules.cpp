@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/placeholders.h"
+#include "lang/system_reason.h"
 #include "lang/translate.h"
 #include "model/utf8.h"
 
@@ -354,7 +355,7 @@ std::string HarSavedMessage(const std::string& path, size_t entries, bool pins_k
 }
 
 std::string HarNotSavedMessage(const std::string& path, const std::string& why) {
-  return Fill("Не удалось сохранить журнал в файл %s:", {path}) + "\r\n" + why;
+  return Fill("Не удалось сохранить журнал в файл %s:", {path}) + "\r\n" + SystemReasonText(why);
 }
 
 std::string CountText(size_t shown, size_t kept) {

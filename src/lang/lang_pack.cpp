@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/file_io.h"
+#include "lang/system_reason.h"
 
 namespace fiscora {
 
@@ -380,6 +381,8 @@ TLangHolder::TApplied TLangHolder::ApplyLanguage(std::string_view name) {
 }
 
 TLangHolder::TApplied TLangHolder::SelectSystemLanguage(std::string_view code) {
+  // The Kazakh language is "kk" to the system and "KZ" in the pack.
+  if (code == "kk") code = "KZ";
   name_ = std::string(code);
   const TPackLanguage* language = code.empty() ? nullptr : FindLanguage(pack_, code);
   if (language == nullptr) return TApplied::NotFound;
@@ -404,14 +407,14 @@ std::string TLangHolder::SaveLangPack(const std::string& path) {
 
 std::string LangPackSaveFailedMessage(const std::string& path, const std::string& reason) {
   return FillPlaceholders(TranslateText("Не удалось сохранить языковой пакет в файл %s: %s"),
-                          {path, reason}, TMissingValue::Keep);
+                          {path, SystemReasonText(reason)}, TMissingValue::Keep);
 }
 
 std::string LangPackRefusedMessage(const std::string& path, const TLangPackReading& reading) {
   if (!reading.Damaged)
     return FillPlaceholders(
         TranslateText("Языковой пакет %s не прочитан: %s. Остаётся встроенный пакет."),
-        {path, reading.Problem}, TMissingValue::Keep);
+        {path, SystemReasonText(reading.Problem)}, TMissingValue::Keep);
   return FillPlaceholders(
       TranslateText("Языковой пакет %s не прочитан: %s (байт %s). Остаётся встроенный пакет."),
       {path, reading.Problem, std::to_string(reading.Offset)}, TMissingValue::Keep);

@@ -100,7 +100,8 @@ class TLangHolder {
 
   // At window load: the interface language code of the system (such as "ru")
   // becomes the current name, and its language is applied when the pack has it.
-  // An empty code changes nothing; "en" finds no language like any other.
+  // A Kazakh system ("kk") applies "KZ". An empty code changes nothing; "en"
+  // finds no language like any other.
   TApplied SelectSystemLanguage(std::string_view code);
 
   // Replaces the pack (a translator's file) and applies the current language

@@ -354,4 +354,16 @@ void DrawSeparator(QPainter& canvas, int width, int y) {
   canvas.restore();
 }
 
+std::string RowText(const TFieldRow& row) {
+  std::string text;
+  for (const TDrawableField& cell : row) {
+    for (const std::string& line : cell.ShownLines) {
+      if (line.empty()) continue;
+      if (!text.empty()) text += ' ';
+      text += line;
+    }
+  }
+  return text;
+}
+
 }  // namespace fiscora

@@ -63,6 +63,10 @@ struct TDrawableField {
 
 using TFieldRow = std::vector<TDrawableField>;
 
+// The text of a row of cells as drawn (after DrawFieldRow): each cell's shown
+// lines joined by a space, the cells side by side; empty cells are left out.
+std::string RowText(const TFieldRow& row);
+
 // The face used for every document, bold, at the given em height in pixels. The
 // faces travel inside the program (Roboto, with DejaVu Sans for characters it
 // lacks) and are registered on first use, so a document looks the same on every

@@ -112,6 +112,8 @@ int TDocumentCanvas::DrawRow(TFieldRow& row, int lineLimit) {
   // Drawing follows a measuring pass that found the whole document in bounds,
   // on a bitmap of exactly its height.
   const TRowRect r = DrawFieldRow(row, FWork->Canvas(), bounds, 0x00000000u, lineLimit);
+  if (std::string text = RowText(row); !text.empty())
+    FLines.push_back({std::move(text), FCursor, r.Height()});
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Top = FCursor;
@@ -150,6 +152,7 @@ int TDocumentCanvas::QrCode(const std::string& content) {
     return Room(FCursor + side) ? side : 0;
   }
   const int h = DrawVerificationQr(FWork->Canvas(), FWidth, FCursor, content);
+  if (h > 0) FLines.push_back({tr("QR-код") + ": " + content, FCursor, h});
   if (FTrace != nullptr) {
     TTracedBlock b;
     b.Kind = TTracedBlock::TKind::QrCode;
@@ -162,9 +165,10 @@ int TDocumentCanvas::QrCode(const std::string& content) {
 }
 
 TRenderResult TDocumentCanvas::Finish(QImage& target) {
-  if (FWork && !FTooLarge && FWork->CropInto(target, FCursor)) return {};
+  if (FWork && !FTooLarge && FWork->CropInto(target, FCursor))
+    return TRenderResult{true, {}, std::move(FLines)};
   target = QImage();
-  return TRenderResult{false, DocumentTooLargeMessage(FWidth)};
+  return TRenderResult{false, DocumentTooLargeMessage(FWidth), {}};
 }
 
 TRenderResult RenderDocument(QImage& target, int width, TRenderTrace* trace,
@@ -173,7 +177,7 @@ TRenderResult RenderDocument(QImage& target, int width, TRenderTrace* trace,
   layout(measuring);
   if (measuring.TooLarge() || measuring.Cursor() > MaxDocumentHeight(measuring.Width())) {
     target = QImage();
-    return TRenderResult{false, DocumentTooLargeMessage(measuring.Width())};
+    return TRenderResult{false, DocumentTooLargeMessage(measuring.Width()), {}};
   }
   TDocumentCanvas drawing(width, measuring.Cursor(), trace);
   layout(drawing);

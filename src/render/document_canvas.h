@@ -25,12 +25,24 @@ inline constexpr int kDefaultDocumentWidth = 380;
 // to exhaust the machine's memory.
 inline constexpr std::int64_t kMaxDocumentPixels = 64LL * 1024 * 1024;
 
+// One line of a document's text, as it stands on the image: a row of cells,
+// their texts as drawn (wrapped lines joined, a cut text ending in "…") side by
+// side, or the verification QR code with its content.
+struct TDocumentLine {
+  std::string Text;
+  int Top = 0;     // pixels from the top of the image
+  int Height = 0;  // pixels
+};
+
 // What a renderer made of a document. When the document would pass
 // kMaxDocumentPixels nothing is drawn, the caller's image is left empty and
 // Message says so in the user's language, ready to be shown as it stands.
+// Otherwise Lines is the document's text in drawing order, top to bottom, for
+// whoever cannot see the image (a screen reader reads a receipt from it).
 struct TRenderResult {
   bool Drawn = true;
   std::string Message;
+  std::vector<TDocumentLine> Lines;
   explicit operator bool() const { return Drawn; }
 };
 
@@ -126,6 +138,7 @@ class TDocumentCanvas {
   std::unique_ptr<TWorkBitmap> FWork;  // none while measuring
   bool FTooLarge = false;
   TRenderTrace* FTrace = nullptr;
+  std::vector<TDocumentLine> FLines;  // the text drawn, when drawing
   int FCursor = 5;
   int FLeftOffset = 1;
 };

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QStyle>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -24,6 +25,7 @@
 #include "common/ui_thread.h"
 #include "scanner/scan_frame.h"
 #include "scanner/scan_geometry.h"
+#include "widgets/accessibility.h"
 #include "widgets/ui_text.h"
 #include "widgets/window_bar.h"
 
@@ -120,6 +122,62 @@ class TScanPreview : public QWidget {
   QString FMessage;
 };
 
+// The information line. A decoded text seldom has a space in it, and a label
+// wraps only between words: one long code would widen the window to its length.
+// This label wraps between words where it can and anywhere in a word that is
+// wider than the line, and asks for no width of its own, so the window keeps its
+// size whatever is read and the text is shown whole, centred.
+class TInfoLabel : public QLabel {
+ public:
+  explicit TInfoLabel(QWidget* parent) : QLabel(parent) {
+    setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const QMargins m = contentsMargins();
+    return Layout(width - m.left() - m.right(), nullptr) + m.top() + m.bottom();
+  }
+  QSize sizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 1)}; }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QRect area = contentsRect();
+    const int height = Layout(area.width(), nullptr);
+    const int top = area.top() + std::max(0, (area.height() - height) / 2);
+    Layout(area.width(), &p, QPoint(area.left(), top));
+  }
+
+ private:
+  // Lays the text out in lines of `width` pixels and gives its height; draws it
+  // at `at` when a painter is given.
+  int Layout(int width, QPainter* painter, QPoint at = {}) const {
+    width = std::max(1, width);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(text(), font());
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, height));
+      height += line.height();
+    }
+    layout.endLayout();
+    if (painter != nullptr) layout.draw(painter, at);
+    return int(std::ceil(height));
+  }
+};
+
 TThreadDecodeRunner::~TThreadDecodeRunner() {
   if (FThread.joinable()) FThread.join();
 }
@@ -151,6 +209,7 @@ TfrmBarcodeScanner::TfrmBarcodeScanner(TCodeSink onCode, QWidget* parent, TScann
           FromUtf8(PictureFileFilterText(PictureFilePatterns().toStdString())));
     };
   }
+  ui::InstallAccessibleInterfaces();
   setObjectName("frmBarcodeScanner");
   setAcceptDrops(true);
   resize(kDesignWidth, kDesignHeight);
@@ -242,11 +301,9 @@ void TfrmBarcodeScanner::BuildControls() {
   pnlBottom->setStyleSheet(QStringLiteral("QWidget#pnlBottom { background: #f1f4f8; }"));
   auto* bottom = new QVBoxLayout(pnlBottom);
   bottom->setContentsMargins(4, 2, 4, 2);
-  lblInfo = new QLabel(pnlBottom);
+  lblInfo = new TInfoLabel(pnlBottom);
   lblInfo->setObjectName("lblInfo");
   lblInfo->setAlignment(Qt::AlignCenter);
-  lblInfo->setWordWrap(true);
-  lblInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
   QFont infoFont = lblInfo->font();
   infoFont.setPixelSize(14);
   lblInfo->setFont(infoFont);

@@ -22,27 +22,18 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <tuple>
 
-#include "lang/translate.h"
-#include "model/json_mapping.h"
-#include "render/ticket_image.h"
-#include "scanner/frm_barcode_scanner.h"
+#include "ticket/position_list.h"
 #include "ticket/ticket_widgets.h"
-#include "viewer/frm_document_image.h"
 #include "widgets/digits_edit.h"
-#include "widgets/message_boxes.h"
 #include "widgets/ui_text.h"
 
 namespace fiscora {
 
 namespace {
 
-constexpr int kRowHeight = 32;      // a row of the item list, and its delete button
 constexpr int kCaptionWidth = 118;  // the caption column of the field rows
-const char* const kCRLF = "\r\n";
-const char* const kDeleteItemName = "Удалить позицию";
 
 // The page's own look, on top of the app's style sheet.
 const char* const kPageStyle = R"(
@@ -71,10 +62,6 @@ QPushButton#btnPrintCopy { background: #2e9d57; }
 QPushButton#btnPrintCopy:hover { background: #37b064; }
 QPushButton#btnPrintCopy:pressed { background: #247f46; }
 )";
-
-std::string T(std::string_view text) {
-  return TranslateText(text);
-}
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -168,7 +155,10 @@ void TTicketPage::BuildControls() {
   vsbTicket_->setWidgetResizable(true);
   vsbTicket_->setFrameShape(QFrame::NoFrame);
   vsbTicket_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  vsbTicket_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A page taller than the window shows that more lies below; the scroll box
+  // itself is no stop of the keyboard (its fields are).
+  vsbTicket_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  vsbTicket_->setFocusPolicy(Qt::NoFocus);
   auto* content = new QWidget(vsbTicket_);
   content->setObjectName(QStringLiteral("TicketContent"));
   auto* layout = new QVBoxLayout(content);
@@ -209,7 +199,15 @@ void TTicketPage::BuildControls() {
   cbOperationType_ = Combo("cbOperationType", card);
   for (const char* item : kOperationTypeItems) cbOperationType_->addItem(QString::fromUtf8(item));
   cbOperationType_->setCurrentIndex(kDefaultOperationType);
-  field_row(head, "lblOperationType", "Тип операции:", cbOperationType_);
+  // The longest choice ("Сатып алуды қайтару" in Kazakh) needs the card's width:
+  // the choice stands under its caption.
+  {
+    QLabel* label = AddCaption("lblOperationType", "Тип операции:");
+    const int row = head->rowCount();
+    head->addWidget(label, row, 0, 1, 2);
+    head->addWidget(cbOperationType_, row + 1, 0, 1, 2);
+    Name(cbOperationType_, "Тип операции:");
+  }
   edSectionCode_ = TextEdit("edSectionCode", card);
   field_row(head, "lblSectionCode", "Номер отдела:", edSectionCode_);
 
@@ -331,22 +329,21 @@ void TTicketPage::BuildControls() {
   totals->setSpacing(8);
   lbItems_ = new QListWidget(gbTotals_);
   lbItems_->setObjectName(QStringLiteral("lbItems"));
-  lbItems_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  lbItems_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  lbItems_->setSelectionMode(QAbstractItemView::SingleSelection);
+  positions_ = new TPositionList(
+      lbItems_, [this](QAbstractButton* button) { DeleteItemButtonClick(button); });
   Name(lbItems_, "Итого по чеку");
   totals->addWidget(lbItems_);
 
   auto* sums = field_grid(nullptr);
   totals->addLayout(sums);
-  const auto sum_row = [&](const char* caption_name, const char* caption, QLabel*& value,
+  const auto sum_row = [&](const char* caption_name, const char* caption, TAmountLabel*& value,
                            const char* value_name) {
     QLabel* label = AddCaption(caption_name, caption);
     value = new TAmountLabel(gbTotals_);
     value->setObjectName(QString::fromLatin1(value_name));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Name(value, caption);
+    value->SetCaption(caption);  // heard as "Итого: 400.99"
     const int row = sums->rowCount();
     sums->addWidget(label, row, 0);
     sums->addWidget(value, row, 1);
@@ -364,6 +361,7 @@ void TTicketPage::BuildControls() {
     const int row = sums->rowCount();
     sums->addWidget(box, row, 0);
     sums->addWidget(edit, row, 1);
+    QWidget::setTabOrder(box, edit);  // as they are seen: the box, then its amount
     Name(box, caption);
     Name(edit, caption);
   };
@@ -376,6 +374,7 @@ void TTicketPage::BuildControls() {
   QLineEdit* client_edit = nullptr;
   payment_row(cbClientID_, "cbClientID", client_edit, edClientID_, "ИИН/БИН:");
   layout->addWidget(gbTotals_);
+  positions_->SetNextInTabOrder(cbCash_);  // after the list and its current row's "X"
 
   btnCompleteTIcket_ = Button("btnCompleteTIcket", content);
   btnClearTicket_ = Button("btnClearTicket", content);
@@ -397,7 +396,6 @@ void TTicketPage::BuildControls() {
     combo->setFocusPolicy(Qt::StrongFocus);
     combo->installEventFilter(this);
   }
-  FitItemList();
 }
 
 void TTicketPage::RetranslateUi() {
@@ -427,14 +425,7 @@ void TTicketPage::RetranslateUi() {
   btnPrintCopy_->setText(UiText("Копия чека"));
   for (QPushButton* button : {btnAddItem_, btnCompleteTIcket_, btnClearTicket_, btnPrintCopy_})
     button->setAccessibleName(button->text());
-  for (int i = 0; i < lbItems_->count(); ++i) {
-    if (QWidget* row = lbItems_->itemWidget(lbItems_->item(i))) {
-      if (auto* button = row->findChild<QPushButton*>(QStringLiteral("btnDeleteItem"))) {
-        button->setToolTip(UiText(kDeleteItemName));
-        button->setAccessibleName(button->toolTip());
-      }
-    }
-  }
+  positions_->RetranslateUi();
 }
 
 void TTicketPage::ConnectHandlers() {
@@ -563,254 +554,6 @@ void TTicketPage::cbClientIDChange() {
 
 void TTicketPage::edItemNameChange() {
   if (edQuantity_->text().isEmpty()) edQuantity_->setText(QStringLiteral("1"));
-}
-
-// ---- The item list ----
-
-void TTicketPage::btnAddItemClick() {
-  TItemEntry entry;
-  entry.item_type = cbItemType_->currentIndex();
-  entry.name = S(edItemName_->text());
-  entry.price = S(edPrice_->text());
-  entry.quantity = S(edQuantity_->text());
-  entry.sum = S(edSum_->text());
-  entry.section_code = S(edSectionCode_->text());
-  entry.excise_stamp = S(edExciseStamp_->text());
-  entry.physical_label = S(ed_physical_label_->text());
-  entry.product_id = S(ed_product_id_->text());
-  entry.barcode = S(ed_barcode_->text());
-  entry.measure_unit_code = S(ed_measure_unit_code_->text());
-  const TTicketDraft::TAdded added = draft_.Add(entry);
-  if (!added.position) {
-    Host().Messages().ShowMessage(added.message);  // nothing is added
-    return;
-  }
-  AddRow(*added.position);
-  CalcTotal();
-}
-
-void TTicketPage::AddRow(const TDraftPosition& position) {
-  const TPositionRow row = RowOfItem(position.item);
-  auto* item = new QListWidgetItem(lbItems_);
-  item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(position.id));
-  item->setData(Qt::AccessibleTextRole, Q(row.text));
-  item->setData(Qt::AccessibleDescriptionRole, Q(row.detail));
-  item->setSizeHint(QSize(0, kRowHeight));
-
-  auto* widget = new QWidget;
-  widget->setObjectName(QStringLiteral("ItemRow"));
-  auto* line = new QHBoxLayout(widget);
-  line->setContentsMargins(8, 0, 0, 0);
-  line->setSpacing(6);
-  auto* text = new TElidedLabel(Q(row.text), widget);
-  text->setObjectName(QStringLiteral("ItemRowText"));
-  text->setToolTip(Q(row.text));
-  auto* detail = new TAmountLabel(widget);
-  detail->setText(Q(row.detail));
-  detail->setObjectName(QStringLiteral("ItemRowDetail"));
-  auto* remove = new QPushButton(QStringLiteral("X"), widget);
-  remove->setObjectName(QStringLiteral("btnDeleteItem"));
-  remove->setFixedSize(kRowHeight, kRowHeight);
-  remove->setCursor(Qt::PointingHandCursor);
-  remove->setToolTip(UiText(kDeleteItemName));
-  remove->setAccessibleName(remove->toolTip());
-  line->addWidget(text, 1);
-  line->addWidget(detail);
-  line->addWidget(remove);
-  connect(remove, &QPushButton::clicked, this, [this, remove] { DeleteItemButtonClick(remove); });
-  lbItems_->setItemWidget(item, widget);
-  FitItemList();
-}
-
-void TTicketPage::FitItemList() {
-  // The list shows every row; the page scrolls, not the list.
-  const int frame = 2 * lbItems_->frameWidth();
-  lbItems_->setFixedHeight(std::max(1, lbItems_->count()) * kRowHeight + frame);
-}
-
-QListWidgetItem* TTicketPage::RowOf(const QAbstractButton* button) const {
-  for (int i = 0; i < lbItems_->count(); ++i) {
-    QListWidgetItem* item = lbItems_->item(i);
-    const QWidget* row = lbItems_->itemWidget(item);
-    if (row != nullptr && button != nullptr && row->isAncestorOf(button)) return item;
-  }
-  return nullptr;
-}
-
-void TTicketPage::DeleteItemButtonClick(QAbstractButton* button) {
-  QListWidgetItem* item = RowOf(button);
-  if (item == nullptr) return;
-  const uint64_t id = item->data(Qt::UserRole).toULongLong();
-  const TDraftPosition* position = draft_.Find(id);
-  if (position == nullptr) return;
-  const std::string question =
-      T("Удалить позицию?") + kCRLF + kCRLF + RowOfItem(position->item).text;
-  // The position found now is the one removed, if it is still there when the answer comes.
-  QPointer<TTicketPage> self(this);
-  confirm_(question, [self, id](bool yes) {
-    if (!yes || self == nullptr || !self->draft_.Remove(id)) return;
-    for (int i = 0; i < self->lbItems_->count(); ++i) {
-      if (self->lbItems_->item(i)->data(Qt::UserRole).toULongLong() == id) {
-        delete self->lbItems_->takeItem(i);
-        break;
-      }
-    }
-    self->FitItemList();
-    self->CalcTotal();
-  });
-}
-
-void TTicketPage::CalcTotal() {
-  totals_ = draft_.Totals({cbMarkup_->currentIndex(), S(edMarkup_->text())},
-                          {cbDiscount_->currentIndex(), S(edDiscount_->text())});
-  lblTotalSum_->setText(Q(FormatTotal(totals_.goods_total)));
-  lblSumToPay_->setText(Q(FormatTotal(totals_.sum_to_pay)));
-  lblChangeSum_->clear();
-}
-
-void TTicketPage::btnClearTicketClick() {
-  for (QLineEdit* edit :
-       {edItemName_, edPrice_, edQuantity_, edSum_, edExciseStamp_, edCash_, edCard_, edMobile_,
-        static_cast<QLineEdit*>(edClientID_), edMarkup_, edDiscount_, ed_physical_label_,
-        ed_product_id_, ed_barcode_, ed_measure_unit_code_})
-    edit->clear();
-  draft_.Clear();
-  lbItems_->clear();
-  FitItemList();
-  CalcTotal();
-}
-
-TfrmBarcodeScanner* TTicketPage::frmBarcodeScanner() const {
-  return frmBarcodeScanner_.data();
-}
-
-void TTicketPage::btnScanBarcodeClick() {
-  // Made on the first press; an accepted code goes into "Код маркировки товара:".
-  if (frmBarcodeScanner_ == nullptr) {
-    frmBarcodeScanner_ =
-        new TfrmBarcodeScanner(TfrmBarcodeScanner::FillEdit(edExciseStamp_), this,
-                               scanner_services_ ? scanner_services_() : TScannerServices{});
-  }
-  frmBarcodeScanner_->show();
-  frmBarcodeScanner_->raise();
-  frmBarcodeScanner_->activateWindow();
-}
-
-// ---- Closing the ticket ----
-
-TTicketForm TTicketPage::Form() const {
-  TTicketForm form;
-  form.kkm_ofd_id = S(edTicketKkmOfdId_->text());
-  form.pin = S(edTicketPin_->text());
-  form.operation = cbOperationType_->currentIndex();
-  form.markup = {cbMarkup_->currentIndex(), S(edMarkup_->text())};
-  form.discount = {cbDiscount_->currentIndex(), S(edDiscount_->text())};
-  form.taxation = cbTaxationType_->currentIndex();
-  form.cash = {cbCash_->isChecked(), S(edCash_->text())};
-  form.card = {cbCard_->isChecked(), S(edCard_->text())};
-  form.mobile = {cbMobile_->isChecked(), S(edMobile_->text())};
-  form.client_id_checked = cbClientID_->isChecked();
-  form.client_id = S(edClientID_->text());
-  return form;
-}
-
-void TTicketPage::btnCompleteTicketClick() {
-  TTicketForm form = Form();
-  // The request agrees with itself: its total is that of the page as it is now,
-  // with the discount and markup it sends.
-  if (draft_.Totals(form.markup, form.discount) != totals_) CalcTotal();
-  // Written as JSON only here, once for the dump and once for the wire.
-  const TSimpleTicketRequest request = draft_.Request(form, totals_);
-
-  const std::string path = DumpPath(dump_folder_, kRequestDumpName);
-  std::string error;
-  if (!WriteDumpFile(path, RequestDumpText(request), error))
-    Host().Messages().ShowMessage(DumpFailedMessage(path, error));  // the sale goes on
-
-  QPointer<TTicketPage> self(this);
-  TCallReactions reactions;
-  reactions.on_answer = [self](const TCallOutcome& outcome) {
-    if (self) self->WriteResponseDump(outcome);
-  };
-  reactions.prepare = ResponseDumpOf;
-  reactions.on_success = [self, request](const TCallOutcome& outcome) {
-    if (self) self->ShowClosedTicket(request, outcome);
-  };
-  StartServiceCall(Host(), endpoints::TradeOperation, json::ToJson(request), std::move(reactions));
-}
-
-void TTicketPage::WriteResponseDump(const TCallOutcome& outcome) {
-  // Made on the call's worker; none for another status or a body that is not
-  // JSON (the reading says so).
-  if (!outcome.failure.empty() || !outcome.prepared) return;
-  const std::string path = DumpPath(dump_folder_, kResponseDumpName);
-  std::string error;
-  if (!WriteDumpFile(path, *outcome.prepared, error))
-    Host().Messages().ShowMessage(DumpFailedMessage(path, error));
-}
-
-void TTicketPage::ShowClosedTicket(const TSimpleTicketRequest& sent, const TCallOutcome& outcome) {
-  const TTicketAnswer answer = ReadTicketAnswer(outcome.envelope.envelope);
-  if (!answer.ticket) {
-    Host().Messages().ShowMessage(answer.message);
-    return;
-  }
-  lblChangeSum_->setText(Q(FormatTotal(answer.change)));
-  copy_request_ = CopyRequestFor(sent, answer.ticket->request.ticket);
-  btnPrintCopy_->setVisible(true);
-  ShowReceipt(*answer.ticket, false);
-}
-
-void TTicketPage::ShowReceipt(const TReturnedTicket& ticket, bool isCopy) {
-  TfrmDocumentImage* viewer = Host().DocumentViewer();
-  if (viewer == nullptr) return;
-  // Drawn apart and handed over whole: a receipt too large to draw leaves the
-  // viewer with the document it had.
-  QImage image;
-  const TRenderResult drawn =
-      BuildTicketImage(image, ticket.request, isCopy, 0, ticket.response.reg_info,
-                       ticket.response.vat_certificate, ticket.response.ads_info);
-  if (!drawn) {
-    Host().Messages().ShowMessage(drawn.Message);
-    return;
-  }
-  viewer->ShowDocument(std::move(image));
-}
-
-// ---- The copy of the last ticket ----
-
-void TTicketPage::btnPrintCopyClick() {
-  if (copy_request_.kkm_ofd_id == 0) return;  // no ticket closed yet
-  copy_request_.is_original = false;
-  QPointer<TTicketPage> self(this);
-  TCallReactions reactions;
-  reactions.on_answer = [self](const TCallOutcome& outcome) {
-    if (self) self->WriteResponseDump(outcome);
-  };
-  reactions.prepare = ResponseDumpOf;
-  reactions.on_success = [self](const TCallOutcome& outcome) {
-    if (self) self->ShowCopy(outcome);
-  };
-  StartServiceCall(Host(), endpoints::GetDocument, json::ToJson(copy_request_),
-                   std::move(reactions));
-}
-
-void TTicketPage::ShowCopy(const TCallOutcome& outcome) {
-  const TCopyAnswer answer = ReadCopyAnswer(outcome.envelope.envelope);
-  if (!answer.ok) {
-    Host().Messages().ShowMessage(answer.message);
-    return;
-  }
-  lblChangeSum_->setText(Q(FormatTotal(answer.change)));
-  copy_request_.pin = S(edTicketPin_->text());
-  copy_request_.is_printable = true;
-  copy_request_.fr_shift_number = answer.fr_shift_number;
-  copy_request_.shift_document_number = answer.shift_document_number;
-  copy_request_.is_original = false;
-  if (answer.ticket)
-    ShowReceipt(*answer.ticket, true);
-  else if (TfrmDocumentImage* viewer = Host().DocumentViewer())
-    viewer->ShowDocument();  // with what it showed before
 }
 
 }  // namespace fiscora

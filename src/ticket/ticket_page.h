@@ -39,6 +39,8 @@ class QToolButton;
 
 namespace fiscora {
 
+class TAmountLabel;
+class TPositionList;
 class TfrmBarcodeScanner;
 struct TScannerServices;
 
@@ -100,6 +102,8 @@ class TTicketPage : public TPage {
   TRegisterIdEdit* edTicketKkmOfdId() const { return edTicketKkmOfdId_; }
   QLineEdit* edExciseStamp() const { return edExciseStamp_; }
   QListWidget* lbItems() const { return lbItems_; }
+  // The delete button "X" of a row of lbItems; null for no such row.
+  QAbstractButton* DeleteButtonOf(int row) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,8 +117,6 @@ class TTicketPage : public TPage {
   void PaymentChangeTracking(QLineEdit* edit, QCheckBox* box);
   void PaymentBoxChange(QCheckBox* box, QLineEdit* edit);
   void AddRow(const TDraftPosition& position);
-  QListWidgetItem* RowOf(const QAbstractButton* button) const;
-  void FitItemList();
   void WriteResponseDump(const TCallOutcome& outcome);
   void ShowClosedTicket(const TSimpleTicketRequest& sent, const TCallOutcome& outcome);
   void ShowCopy(const TCallOutcome& outcome);
@@ -161,16 +163,17 @@ class TTicketPage : public TPage {
   QPushButton* btnAddItem_ = nullptr;
   QGroupBox* gbTotals_ = nullptr;
   QListWidget* lbItems_ = nullptr;
-  QWidget* totalsBlock_ = nullptr;  // the row of "Итого:", top of the totals
-  QLabel* lblTotalSum_ = nullptr;
-  QLabel* lblSumToPay_ = nullptr;
+  TPositionList* positions_ = nullptr;  // the rows of lbItems and their delete buttons
+  QWidget* totalsBlock_ = nullptr;      // the row of "Итого:", top of the totals
+  TAmountLabel* lblTotalSum_ = nullptr;
+  TAmountLabel* lblSumToPay_ = nullptr;
   QCheckBox* cbCash_ = nullptr;
   QLineEdit* edCash_ = nullptr;
   QCheckBox* cbCard_ = nullptr;
   QLineEdit* edCard_ = nullptr;
   QCheckBox* cbMobile_ = nullptr;
   QLineEdit* edMobile_ = nullptr;
-  QLabel* lblChangeSum_ = nullptr;
+  TAmountLabel* lblChangeSum_ = nullptr;
   QCheckBox* cbClientID_ = nullptr;
   TDigitsEdit* edClientID_ = nullptr;
   QPushButton* btnCompleteTIcket_ = nullptr;

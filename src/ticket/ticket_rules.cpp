@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "common/file_io.h"
+#include "lang/system_reason.h"
 #include "lang/translate.h"
 #include "model/json_layout.h"
 #include "model/json_mapping.h"
@@ -207,7 +208,7 @@ bool WriteDumpFile(const std::string& path, std::string_view text, std::string& 
 
 std::string DumpFailedMessage(std::string_view path, std::string_view error) {
   return FormatText(T("Не удалось записать файл %s"), {std::string(path)}) + kCRLF +
-         std::string(error);
+         SystemReasonText(error);
 }
 
 // ---- The service's answers ----

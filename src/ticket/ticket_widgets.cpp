@@ -25,7 +25,7 @@ void TElidedLabel::paintEvent(QPaintEvent*) {
 
 // ---- TAmountLabel ----
 
-TAmountLabel::TAmountLabel(QWidget* parent) : QLabel(parent) {
+TAmountLabel::TAmountLabel(QWidget* parent) : TValueLabel(parent) {
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QSizePolicy policy = sizePolicy();
   policy.setHeightForWidth(true);

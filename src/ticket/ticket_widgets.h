@@ -7,6 +7,8 @@
 #include <QObject>
 #include <utility>
 
+#include "widgets/value_label.h"
+
 namespace fiscora {
 
 // A label that shows as much of its text as fits, ending in "…".
@@ -22,7 +24,8 @@ class TElidedLabel : public QLabel {
 // while it fits; in smaller type when it does not, down to kSmallestPixels; only
 // then broken between characters over more lines. It asks for no more width than
 // a short amount takes, so no amount widens the page, and no digit is cut off.
-class TAmountLabel : public QLabel {
+// Given a caption, a screen reader hears the caption with the amount.
+class TAmountLabel : public TValueLabel {
  public:
   static constexpr int kSmallestPixels = 9;
 

@@ -24,7 +24,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "viewer/document_view.h"
 #include "viewer/printer_image.h"
+#include "widgets/accessibility.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/message_boxes.h"
 #include "widgets/ui_text.h"
@@ -40,24 +42,6 @@ using ui::kBarButtonSize;
 using ui::kWindowBarHeight;
 using ui::MakeBarButton;
 using ui::MakeWindowBar;
-
-// Shows the document bitmap scaled to the widget's size.
-class TDocumentImageView : public QWidget {
- public:
-  TDocumentImageView(const QImage& image, QWidget* parent) : QWidget(parent), FImage(image) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (FImage.isNull()) return;
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(rect(), FImage);
-  }
-
- private:
-  const QImage& FImage;
-};
 
 QSizeF FitImageToWidth(const QSize& bitmap, int clientWidth, double currentHeight) {
   const double width = clientWidth - 1;
@@ -90,6 +74,7 @@ TfrmDocumentImage::TfrmDocumentImage(QWidget* parent,
       FShare(share ? std::move(share) : std::make_unique<TDesktopShareTarget>()),
       FMessages(printing.Messages ? std::move(printing.Messages)
                                   : std::make_unique<TQtMessageService>(this)) {
+  ui::InstallAccessibleInterfaces();
   setObjectName("frmDocumentImage");
   resize(400, 720);
 #ifdef FISCORA_HAVE_QT_BLUETOOTH
@@ -145,11 +130,16 @@ void TfrmDocumentImage::BuildControls() {
   VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   VertScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   VertScrollBox1->setWidgetResizable(false);
+  VertScrollBox1->setFocusPolicy(Qt::NoFocus);  // the document itself takes the keyboard
   VertScrollBox1->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   VertScrollBox1->viewport()->setAutoFillBackground(false);
   Image1 = new TDocumentImageView(FBitmap, VertScrollBox1);
   Image1->setObjectName("Image1");
   Image1->resize(0, 0);
+  // The line a screen reader reads is the line in view.
+  connect(Image1, &TDocumentImageView::CaretLineChanged, this, [this](const QRect& line) {
+    VertScrollBox1->ensureVisible(line.center().x(), line.center().y(), 0, line.height() / 2 + 8);
+  });
   VertScrollBox1->setWidget(Image1);
   VertScrollBox1->viewport()->installEventFilter(this);
 
@@ -211,10 +201,12 @@ void TfrmDocumentImage::VertScrollBox1Resize() {
   Image1->update();
 }
 
-void TfrmDocumentImage::SetDocument(QImage document) {
+void TfrmDocumentImage::SetDocument(QImage document, const std::vector<TDocumentLine>& lines) {
   FBitmap = std::move(document);
   VertScrollBox1Resize();
   VertScrollBox1->verticalScrollBar()->setValue(0);
+  Image1->SetLines(lines);
+  Image1->setFocus(Qt::OtherFocusReason);  // read from its first line when the window shows
 }
 
 void TfrmDocumentImage::ShowDocument(QImage document) {
@@ -350,11 +342,12 @@ void TfrmDocumentImage::RetranslateUi() {
     button->setToolTip(UiText(name));
     button->setAccessibleName(UiText(name));
   }
+  Image1->SetName(UiText("Документ"));
   cbBTDeviceList->setAccessibleName(UiText("Принтер"));
   cbBTDeviceList->setToolTip(
       UiText("Принтер: выберите из списка или введите адрес сетевого принтера"));
-  cbBTDeviceList->lineEdit()->setPlaceholderText(
-      UiText("Принтер или адрес, например 192.168.1.50"));
+  // Short enough to be read whole in the bar; the tooltip says more.
+  cbBTDeviceList->lineEdit()->setPlaceholderText(UiText("Принтер или адрес"));
   btnPrintDocument->setText(UiText("Распечатать"));
   btnPrintDocument->setAccessibleName(btnPrintDocument->text());
   ActionShowShareSheet->setText(UiText("Поделиться"));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/message_service.h"
+#include "render/document_canvas.h"
 #include "viewer/print_flow.h"
 
 class QAction;
@@ -94,7 +95,10 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   // The one way a drawn document reaches the viewer: takes it, fits it to the
   // width and shows it from its top, wherever the document before it was left,
   // then shows the window (restored when minimized), raises and activates it.
-  void ShowDocument(QImage document);
+  // `lines` is its text as the renderer drew it (TRenderResult::Lines), which a
+  // screen reader reads: the image is a read-only document on the accessibility
+  // bus, and it takes the keyboard focus with its caret on the first line.
+  void ShowDocument(QImage document, std::vector<TDocumentLine> lines = {});
   // Shows, raises and activates the window with the document it holds.
   void ShowDocument();
 
@@ -129,6 +133,7 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   bool PrintingBusy() const { return FPrinterFlow->Busy(); }
 
   QComboBox* DeviceList() const { return cbBTDeviceList; }
+  // The shown document (TDocumentImageView): its image and its text.
   QWidget* ImageWidget() const;
   QScrollArea* ScrollBox() const { return VertScrollBox1; }
 

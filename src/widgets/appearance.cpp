@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QtMath>
 
+#include "widgets/accessibility.h"
+
 namespace fiscora::ui {
 
 namespace {
@@ -21,6 +23,7 @@ QPixmap Canvas(int size) {
 }  // namespace
 
 void ApplyAppearance(QApplication& app) {
+  InstallAccessibleInterfaces();
   QFont font(QStringLiteral("Roboto"));
   font.setPixelSize(14);
   font.setStyleHint(QFont::SansSerif);

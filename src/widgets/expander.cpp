@@ -3,9 +3,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/accessibility.h"
+
 namespace fiscora {
 
 TExpander::TExpander(const char* name, QWidget* parent) : QWidget(parent) {
+  ui::InstallAccessibleInterfaces();
   setObjectName(QString::fromLatin1(name));
   setAttribute(Qt::WA_StyledBackground);
   header_ = new QToolButton(this);
@@ -15,6 +18,7 @@ TExpander::TExpander(const char* name, QWidget* parent) : QWidget(parent) {
   header_->setArrowType(Qt::RightArrow);
   header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   header_->setCursor(Qt::PointingHandCursor);
+  ui::MarkExpanderHeader(header_);  // announced as expandable, not as a check box
   content_ = new QWidget(this);
   content_->setObjectName(QStringLiteral("ExpanderContent"));
   content_->setVisible(false);
@@ -28,6 +32,7 @@ TExpander::TExpander(const char* name, QWidget* parent) : QWidget(parent) {
   connect(header_, &QToolButton::toggled, this, [this](bool expanded) {
     header_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     content_->setVisible(expanded);
+    ui::AnnounceExpanderChange(header_);
     emit ExpandedChanged(expanded);
   });
 }

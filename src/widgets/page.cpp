@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "widgets/accessibility.h"
 #include "widgets/ui_text.h"
 
 namespace fiscora {
@@ -16,6 +17,7 @@ const char* const kTitleProperty = "tabText";
 
 TPage::TPage(IPageHost& host, const char* name, const char* title, QWidget* parent)
     : QWidget(parent), host_(host), title_(title) {
+  ui::InstallAccessibleInterfaces();
   setObjectName(QString::fromLatin1(name));
   setProperty(kTitleProperty, QString::fromUtf8(title));
 }

@@ -11,13 +11,19 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <functional>
 
+#include "lang/lang_pack.h"
+#include "lang/stored_pack.h"
+#include "lang/translate.h"
 #include "model/json_mapping.h"
 #include "page_fixture.h"
 #include "widgets/appearance.h"
 #include "widgets/expander.h"
 #include "widgets/search_list.h"
+#include "widgets/ui_text.h"
 
 namespace fiscora::testing {
 namespace {
@@ -120,6 +126,34 @@ TEST_F(KKMPage, EverySubPageFitsThePhoneWideWindow) {
   EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
   EXPECT_LE(editor->widget()->minimumSizeHint().width(), editor->viewport()->width());
   EXPECT_EQ(editor->widget()->width(), editor->viewport()->width());
+}
+
+// The factory number is read whole beside its year, in either language.
+TEST_F(KKMPage, TheFactoryNumberIsShownWholeInEitherLanguage) {
+  ui::ApplyAppearance(*qApp);
+  page->resize(330, 587);
+  page->show();
+  page->PageEntered();
+  ASSERT_TRUE(Settle());
+  Open(0);
+  auto* field = Find<QLineEdit>("edKKMVendorId");
+  ASSERT_EQ(field->text(), "KTC00101498230000");
+  const auto shown_whole = [&] {
+    QApplication::processEvents();
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    const int room =
+        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).width() - 4;
+    return field->fontMetrics().horizontalAdvance(field->text()) <= room;
+  };
+  EXPECT_TRUE(shown_whole());
+  ApplyLanguagePairs(PairsOf(BuiltInLangPack().Languages[1]));
+  AnnounceLanguageChange();
+  EXPECT_EQ(Find<QLabel>("lblKKMManufactureYear")->text(), "Шығарылған жылы:");
+  EXPECT_TRUE(shown_whole());
+  RemoveLanguagePairs();
+  AnnounceLanguageChange();
 }
 
 TEST_F(KKMPage, TheSearchBoxFiltersRowsByTextAndDetailAndHoldsAcrossARefresh) {

@@ -23,6 +23,7 @@
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 #include "render/report_image.h"
+#include "support/accessibility.h"
 #include "support/page_host.h"
 #include "support/sim_test_client.h"
 #include "viewer/frm_document_image.h"
@@ -245,13 +246,17 @@ TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
         ReadReportAnswer(json::parse(ReportAnswer(c.answered)).at("response_data"));
     const TExtendedReportResponse& r = read.Response;
     QImage expected;
-    if (c.zx)
-      BuildZXReportImage(expected, read.Report, c.answered, false, 0, r.reg_info,
-                         r.vat_certificate);
-    else
-      BuildCustomReportImage(expected, read.Report, c.answered, 0, r.reg_info, r.vat_certificate);
+    const TRenderResult drawn = c.zx ? BuildZXReportImage(expected, read.Report, c.answered, false,
+                                                          0, r.reg_info, r.vat_certificate)
+                                     : BuildCustomReportImage(expected, read.Report, c.answered, 0,
+                                                              r.reg_info, r.vat_certificate);
     ASSERT_FALSE(expected.isNull());
     EXPECT_EQ(Viewer().Bitmap(), expected);
+    // Its text is what a screen reader reads from the viewer, line by line.
+    QStringList lines;
+    for (const TDocumentLine& line : drawn.Lines) lines << QString::fromStdString(line.Text);
+    EXPECT_GT(lines.size(), 5);
+    EXPECT_EQ(testing::AccessibleText(Viewer().ImageWidget()), lines.join(u'\n'));
     EXPECT_TRUE(Viewer().isVisible());
     // The document is fitted to the viewer's width.
     EXPECT_EQ(Viewer().ImageWidget()->width(), Viewer().ScrollBox()->viewport()->width() - 1);

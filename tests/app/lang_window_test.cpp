@@ -1,6 +1,7 @@
 // The language choice and the translators' export of the main window.
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
@@ -64,6 +65,26 @@ TEST_F(LangWindow, KazakhReachesEveryShownTextAndRussianBringsThemBack) {
   EXPECT_EQ(MenuRows().back(), "Закрыть конфигуратор");
   EXPECT_EQ(ReportTypes(), QStringList({"Z-отчёт", "X-отчёт", "По секциям", "По кассирам"}));
   EXPECT_EQ(window->tabReports()->cbReportType()->currentIndex(), 2);
+}
+
+// Every text follows the choice, the one the program keeps in English and Qt's
+// own buttons and dialogs included.
+TEST_F(LangWindow, TheSavedMessageAndQtsOwnTextsFollowTheChoice) {
+  QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+  const auto cancel = [&] {
+    QCoreApplication::processEvents();
+    return buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&');
+  };
+  EXPECT_EQ(Find<QComboBox>("cbLang")->currentText(), "RU");
+  EXPECT_EQ(window->ShownLanguage(), "RU");
+  EXPECT_EQ(TranslateText("Saved successfully."), "Успешно сохранено.");
+  EXPECT_EQ(cancel(), "Отмена");
+  ChooseLanguage("KZ");
+  EXPECT_EQ(TranslateText("Saved successfully."), "Сәтті сақталды.");
+  EXPECT_NE(cancel(), "Cancel");  // Kazakh where Qt has it, Russian otherwise
+  ChooseLanguage("RU");
+  EXPECT_EQ(TranslateText("Saved successfully."), "Успешно сохранено.");
+  EXPECT_EQ(cancel(), "Отмена");
 }
 
 TEST_F(LangWindow, TheExportRightAfterStartHoldsBothLanguagesAndSaysWhereItIs) {

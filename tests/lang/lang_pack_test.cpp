@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lang/stored_pack.h"
+#include "lang/system_reason.h"
 #include "lang/translate.h"
 #include "support/test_folder.h"
 
@@ -246,7 +247,13 @@ TEST(StoredPack, TheBuiltInPackAddsKazakhFormsAfterTheStoredOnes) {
   ASSERT_GT(kz.size(), 133u);
   EXPECT_TRUE(std::equal(stored.Languages[1].PairLines.begin(), stored.Languages[1].PairLines.end(),
                          kz.begin()));
-  EXPECT_EQ(built_in.Languages[0].PairLines, stored.Languages[0].PairLines);
+  const auto& ru = built_in.Languages[0].PairLines;
+  ASSERT_GE(ru.size(), stored.Languages[0].PairLines.size());
+  EXPECT_TRUE(std::equal(stored.Languages[0].PairLines.begin(), stored.Languages[0].PairLines.end(),
+                         ru.begin()));
+  // A text kept in English has a Russian form and a Kazakh one.
+  EXPECT_EQ(PairsOf(built_in.Languages[0]).at("Saved successfully."), "Успешно сохранено.");
+  EXPECT_EQ(PairsOf(built_in.Languages[1]).at("Saved successfully."), "Сәтті сақталды.");
   // No source is given twice: the first form of a source would hide a second.
   EXPECT_EQ(PairsOf(built_in.Languages[1]).size(), kz.size());
   // The page title "Кассы" has no pair and stays Russian.
@@ -302,6 +309,15 @@ TEST_F(Applying, TheSystemLanguageIsFoundButNeverRemovesThePack) {
   EXPECT_EQ(TranslateText("Смена"), "Ауыс");
   EXPECT_EQ(lang.SelectSystemLanguage("ru"), TLangHolder::TApplied::Changed);
   EXPECT_EQ(TranslateText("Смена"), "Смена");
+  // A Kazakh system starts in the Kazakh pack, named "KZ".
+  EXPECT_EQ(lang.SelectSystemLanguage(InterfaceLanguageCode("kk_KZ.UTF-8")),
+            TLangHolder::TApplied::Changed);
+  EXPECT_EQ(lang.LanguageName(), "KZ");
+  EXPECT_EQ(TranslateText("Смена"), "Ауыс");
+  lang.SelectSystemLanguage("ru");
+  EXPECT_EQ(lang.SelectSystemLanguage(InterfaceLanguageCode("kk")), TLangHolder::TApplied::Changed);
+  EXPECT_EQ(lang.LanguageName(), "KZ");
+  EXPECT_EQ(TranslateText("Смена"), "Ауыс");
 }
 
 TEST_F(Applying, AReplacedPackAppliesTheCurrentLanguageFromIt) {
@@ -319,6 +335,44 @@ TEST_F(Applying, AReplacedPackAppliesTheCurrentLanguageFromIt) {
   EXPECT_EQ(PairsOf(CompleteLangPack(translator, {}).Languages[0]),
             (TLanguagePairs{
                 {"Смена", "Ауысым"}, {"Язык:", "Язык:"}, {"Кассы", "Кассы"}, {"ИТОГО", "ИТОГО"}}));
+}
+
+// A message built from a template and the system's reason reads in one
+// language: the reason follows the applied pack like the template around it.
+TEST_F(Applying, AMessageWithASystemReasonIsInOneLanguage) {
+  TLangPackReading too_large;
+  too_large.Damaged = false;
+  too_large.Problem = "larger than 16777216 bytes";
+  struct Case {
+    const char* language;
+    std::string saved;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"RU", "Не удалось сохранить языковой пакет в файл /x/ornek.lng: на диске нет места",
+       "Языковой пакет /x/p.lng не прочитан: больше 16777216 байт. Остаётся встроенный пакет."},
+      {"KZ", "Тіл пакетін /x/ornek.lng файлына сақтау мүмкін болмады: дискіде орын жоқ",
+       "/x/p.lng тіл пакеті оқылмады: 16777216 байттан үлкен. Кіріктірілген пакет қалады."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    lang.ApplyLanguage(c.language);
+    EXPECT_EQ(LangPackSaveFailedMessage("/x/ornek.lng", "No space left on device"), c.saved);
+    EXPECT_EQ(LangPackRefusedMessage("/x/p.lng", too_large), c.refused);
+  }
+  // Every reason known has its Kazakh form.
+  lang.ApplyLanguage("KZ");
+  for (const char* reason :
+       {"No such file or directory", "Permission denied", "Read-only file system", "Is a directory",
+        "Too many levels of symbolic links", "Connection refused", "not a regular file"}) {
+    const std::string shown = SystemReasonText(reason);
+    EXPECT_NE(shown, reason);
+    lang.ApplyLanguage("RU");
+    EXPECT_NE(SystemReasonText(reason), shown) << reason;
+    lang.ApplyLanguage("KZ");
+  }
+  // A reason it does not know is given as it stands.
+  EXPECT_EQ(SystemReasonText("Нет места на устройстве"), "Нет места на устройстве");
 }
 
 TEST(InterfaceLanguage, TheCodeIsTheFirstPartInLowerCase) {
@@ -427,8 +481,10 @@ TEST_F(ExportFile, AFileThatCannotBeWrittenIsSaidAndNothingIsLeft) {
                           std::filesystem::directory_iterator()),
             2);
 
-  EXPECT_EQ(LangPackSaveFailedMessage(path, problem),
-            "Не удалось сохранить языковой пакет в файл " + path + ": " + problem);
+  // The system's reason is said in the message's language.
+  EXPECT_EQ(
+      LangPackSaveFailedMessage(path, problem),
+      "Не удалось сохранить языковой пакет в файл " + path + ": " + SystemReasonText(problem));
 }
 
 TEST_F(ExportFile, APackFileIsReadOnlyWhenItIsAFileWithinItsSize) {

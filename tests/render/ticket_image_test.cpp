@@ -215,6 +215,61 @@ TEST_F(TicketImageTest, FullReceiptRowsInOrder) {
   EXPECT_EQ(image.height(), trace.back().Top + trace.back().Height + 5);
 }
 
+// The text given with the image is what stands on it, row by row from the top:
+// the cells of a row side by side as drawn, the code with its content.
+TEST_F(TicketImageTest, TheDrawnTextComesWithTheImageInOrder) {
+  proto::message::TRequest req = SaleRequest();
+  req.ticket.itemsList.push_back(
+      Commodity("Очень длинное наименование товара, которое не помещается в одну строку чека", 1000,
+                Money(10), Money(10)));
+  Render(req);
+  ASSERT_TRUE(result.Drawn);
+
+  std::vector<std::string> want;
+  for (const TTracedBlock& b : trace) {
+    if (b.Kind == TTracedBlock::TKind::Separator) continue;
+    if (b.Kind == TTracedBlock::TKind::QrCode) {
+      if (b.Height > 0) want.push_back("QR-код: " + b.Texts[0]);
+      continue;
+    }
+    std::string row;
+    for (const std::vector<std::string>& cell : b.ShownLines) {
+      for (const std::string& line : cell) {
+        if (line.empty()) continue;
+        row += (row.empty() ? "" : " ") + line;
+      }
+    }
+    if (!row.empty()) want.push_back(row);
+  }
+  std::vector<std::string> got;
+  for (const TDocumentLine& line : result.Lines) got.push_back(line.Text);
+  EXPECT_EQ(got, want);
+  // The total is read with its caption, on one line.
+  EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const std::string& line) {
+    return line.starts_with("ИТОГО ") && line.ends_with(" ₸");
+  }));
+  EXPECT_TRUE(Contains(got, "QR-код: " + req.ticket.printed_ticket));
+  // A wrapped name is read whole, on the line of its row.
+  bool wrapped_read = false;
+  for (const std::string& line : got)
+    wrapped_read = wrapped_read || line.find("наименование товара, которое") != std::string::npos;
+  EXPECT_TRUE(wrapped_read);
+
+  // Each line stands where it is drawn: top to bottom, inside the image.
+  int top = -1;
+  for (const TDocumentLine& line : result.Lines) {
+    EXPECT_GT(line.Top, top) << line.Text;
+    EXPECT_GT(line.Height, 0) << line.Text;
+    EXPECT_LE(line.Top + line.Height, image.height()) << line.Text;
+    top = line.Top;
+  }
+
+  // A refused document has no text either.
+  Render(LongSale(1000), RegInfo(), {}, {}, false, 4096);
+  EXPECT_FALSE(result.Drawn);
+  EXPECT_TRUE(result.Lines.empty());
+}
+
 TEST_F(TicketImageTest, NoPaymentsZeroTotalsAndAbsentRegistration) {
   proto::message::TRequest req = SaleRequest();
   req.ticket.itemsList.clear();

@@ -4,6 +4,11 @@
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "lang/lang_pack.h"
+#include "lang/stored_pack.h"
+#include "lang/translate.h"
 #include "scanner/barcode_decoder.h"
 #include "scanner/scan_geometry.h"
 #include "scanner/scan_rules.h"
@@ -316,6 +321,41 @@ TEST(ScanRules, CaptureStartsOnlyOnOneGrantingAnswer) {
   EXPECT_FALSE(CameraPermissionGranted({false}));
   EXPECT_FALSE(CameraPermissionGranted({}));
   EXPECT_FALSE(CameraPermissionGranted({true, true}));
+}
+
+// With "KZ" chosen no line of the scanner's messages stays Russian: each line
+// reads otherwise than in Russian, the hint under the camera messages included.
+TEST(ScanRules, EveryMessageHasItsKazakhForm) {
+  const std::pair<const char*, std::function<std::string()>> messages[] = {
+      {"no camera", [] { return NoCameraText(); }},
+      {"starting", [] { return CameraStartingText(); }},
+      {"refused", [] { return CameraRefusedText(); }},
+      {"failed", [] { return CameraFailedText("x"); }},
+      {"not an image", [] { return NotAnImageText("a.png"); }},
+      {"no code", [] { return NoCodeInImageText("a.png"); }},
+      {"searching", [] { return SearchingImageText("a.png"); }},
+      {"too large", [] { return PictureTooLargeText("a.png", 64, 100); }},
+      {"file filter", [] { return PictureFileFilterText("*.png"); }},
+  };
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> split;
+    for (size_t start = 0;;) {
+      const size_t end = text.find('\n', start);
+      split.push_back(text.substr(start, end - start));
+      if (end == std::string::npos) return split;
+      start = end + 1;
+    }
+  };
+  for (const auto& [name, message] : messages) {
+    SCOPED_TRACE(name);
+    RemoveLanguagePairs();
+    const std::vector<std::string> russian = lines(message());
+    ApplyLanguagePairs(PairsOf(BuiltInLangPack().Languages[1]));
+    const std::vector<std::string> kazakh = lines(message());
+    RemoveLanguagePairs();
+    ASSERT_EQ(kazakh.size(), russian.size());
+    for (size_t i = 0; i < russian.size(); ++i) EXPECT_NE(kazakh[i], russian[i]);
+  }
 }
 
 }  // namespace

@@ -541,6 +541,46 @@ TEST_F(ScannerWindowTest, DecodedCodesFillTheTicketOrAreOnlyShown) {
   }
 }
 
+// Whatever is read, the window keeps its size and the information line wraps,
+// even a long text with no space in it, and shows it whole.
+TEST_F(ScannerWindowTest, TheWindowKeepsItsSizeAndTheInformationLineWraps) {
+  Make();
+  Show();
+  const QSize design = form->size();
+  ASSERT_EQ(design, QSize(290, 513));
+  auto* info = Find<QLabel>("lblInfo");
+  const int one_line = info->height();
+  std::string address = "https://consumer.oofd.kz/?i=100500&f=600&s=";
+  while (address.size() < 172) address += char('0' + address.size() % 10);
+  struct Case {
+    const char* name;
+    BarcodeFormat format;
+    std::string text;
+    QString info;
+  };
+  const Case cases[] = {
+      {"172-character QR Code", BarcodeFormat::QRCode, address,
+       "[0]: " + QString::fromStdString(address)},
+      {"accepted Data Matrix", BarcodeFormat::DataMatrix, MarkingCode80(),
+       "[32]: " + QString::fromStdString(MarkingCode80())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!form->isVisible()) Show();
+    Find<QSlider>("scanRectHeight")->setValue(40);
+    const testing::TGrayPicture code = DrawCode(c.format, c.text, 3, false);
+    ASSERT_TRUE(Scan(Frame(1280, 720, &code)));
+    ASSERT_EQ(Info(), c.info);
+    Settle();
+    if (!form->isVisible()) Show();  // opened again after the code was taken
+    Settle();
+    EXPECT_EQ(form->size(), design);
+    EXPECT_LE(info->geometry().right(), form->width());
+    EXPECT_GT(info->height(), one_line);                             // wrapped
+    EXPECT_GE(info->height(), info->heightForWidth(info->width()));  // and shown whole
+  }
+}
+
 TEST_F(ScannerWindowTest, AScanWithoutACodeEmptiesTheShownTextLater) {
   Make();
   Show();

@@ -146,6 +146,8 @@ TEST_F(TicketPageTest, AClickWhileTheNameSuggestionsAreOpenReachesWhatWasClicked
 
   // The first click on the add button adds the position.
   ASSERT_TRUE(activate());  // the offscreen platform leaves no window active when a popup closes
+  // The button in view before the suggestions open, as the user sees it beside them.
+  page->vsbTicket()->ensureWidgetVisible(Find<QPushButton>("btnAddItem"));
   Retype("edItemName", "Хлеб");
   ASSERT_TRUE(popup->isVisible());
   click(Find<QPushButton>("btnAddItem"));
@@ -181,7 +183,7 @@ TEST_F(TicketPageTest, PositionsAreAddedToTheDraftAndShownAsRows) {
   QWidget* first = page->lbItems()->itemWidget(page->lbItems()->item(0));
   EXPECT_EQ(first->findChild<QLabel*>("ItemRowText")->text(), "Молоко Петропавловское, л");
   EXPECT_EQ(first->findChild<QLabel*>("ItemRowDetail")->text(), "2 x 450.5");
-  auto* remove = first->findChild<QPushButton*>("btnDeleteItem");
+  auto* remove = qobject_cast<QPushButton*>(page->DeleteButtonOf(0));
   ASSERT_NE(remove, nullptr);
   EXPECT_EQ(remove->text(), "X");
   EXPECT_EQ(remove->size(), QSize(32, 32));
@@ -225,11 +227,7 @@ TEST_F(TicketPageTest, APositionThatCannotBeAddedIsRefusedWithItsFieldNamed) {
 TEST_F(TicketPageTest, DeletingAPositionAsksFirstAndRemovesTheRowClicked) {
   AddItem(0, "Pepsi 1 л", "450", "1");
   AddItem(0, "Батон, шт", "180", "1");
-  auto remove = [&](int row) {
-    page->DeleteItemButtonClick(page->lbItems()
-                                    ->itemWidget(page->lbItems()->item(row))
-                                    ->findChild<QPushButton*>("btnDeleteItem"));
-  };
+  auto remove = [&](int row) { page->DeleteItemButtonClick(page->DeleteButtonOf(row)); };
   answer_yes = false;
   remove(1);
   ASSERT_EQ(questions.size(), 1u);
@@ -237,10 +235,7 @@ TEST_F(TicketPageTest, DeletingAPositionAsksFirstAndRemovesTheRowClicked) {
   EXPECT_EQ(page->lbItems()->count(), 2);
 
   answer_yes = true;
-  QTest::mouseClick(page->lbItems()
-                        ->itemWidget(page->lbItems()->item(0))
-                        ->findChild<QPushButton*>("btnDeleteItem"),
-                    Qt::LeftButton);
+  QTest::mouseClick(page->DeleteButtonOf(0), Qt::LeftButton);
   ASSERT_EQ(page->lbItems()->count(), 1);
   ASSERT_EQ(page->Draft().Positions().size(), 1u);
   EXPECT_EQ(page->Draft().Positions()[0].item.commodity.name, "Батон, шт");
@@ -302,11 +297,15 @@ TEST_F(TicketPageTest, ThePageFitsThePhoneShapedWindowWithoutScrollingSideways) 
       const QRect where(child->mapTo(content, QPoint(0, 0)), child->size());
       EXPECT_LE(where.right(), content->width()) << child->objectName().toStdString();
     }
-    // The row keeps its delete button in view.
+    // The row keeps its delete button in view, over its right end.
     QWidget* list = page->lbItems()->viewport();
-    auto* remove = list->findChild<QPushButton*>("btnDeleteItem");
+    QAbstractButton* remove = page->DeleteButtonOf(0);
     ASSERT_NE(remove, nullptr);
-    EXPECT_LE(QRect(remove->mapTo(list, QPoint(0, 0)), remove->size()).right(), list->width());
+    EXPECT_TRUE(remove->isVisible());
+    const QRect button(remove->mapTo(content, QPoint(0, 0)), remove->size());
+    const QRect row(list->mapTo(content, QPoint(0, 0)), QSize(list->width(), 32));
+    EXPECT_EQ(button.right(), row.right());
+    EXPECT_EQ(button.top(), row.top());
   }
 }
 

@@ -75,6 +75,11 @@ TEST_F(TicketPageTest, ClosingSendsTheTicketAsComposedNowAndShowsTheReceipt) {
   const ZXing::Result qr = ZXing::ReadBarcode(ZXing::ImageView(
       gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum, gray.bytesPerLine()));
   EXPECT_EQ(qr.text(), "http://consumer.oofd.kz/?i=100500&f=600");
+  // A screen reader reads the receipt from the viewer, the change with it.
+  const QString read = testing::AccessibleText(viewer.ImageWidget());
+  EXPECT_TRUE(read.startsWith(QStringLiteral("ТОО"))) << read.left(80).toStdString();
+  EXPECT_TRUE(read.contains(QStringLiteral("\nСдача 100.25 ₸\n"))) << read.toStdString();
+  EXPECT_TRUE(read.contains(QStringLiteral("QR-код: http://consumer.oofd.kz/?i=100500&f=600")));
   EXPECT_TRUE(Find<QPushButton>("btnPrintCopy")->isVisibleTo(page.get()));
   EXPECT_EQ(json::ToText(page->CopyRequest()),
             R"({"kkm_ofd_id":100101,"pin":"1111","is_printable":true,"image_width":0,)"

@@ -479,7 +479,7 @@ TEST_F(Dumps, TheRequestDumpIsIndentedInUtcAndReplacedOnEveryWrite) {
   EXPECT_FALSE(WriteDumpFile((folder / "missing" / kRequestDumpName).string(), "{}", error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(DumpFailedMessage("./FCG_ticket_request.json", "Permission denied"),
-            "Не удалось записать файл ./FCG_ticket_request.json\r\nPermission denied");
+            "Не удалось записать файл ./FCG_ticket_request.json\r\nдоступ запрещён");
 }
 
 TEST_F(Dumps, ADumpIsReplacedWholeOrNotAtAllAndNeverThroughALink) {

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -21,11 +23,15 @@
 #include <fstream>
 
 #include "bluetooth_double.h"
+#include "lang/lang_pack.h"
+#include "lang/stored_pack.h"
 #include "lang/translate.h"
 #include "log/log_writer.h"
 #include "render/ticket_image.h"
+#include "support/accessibility.h"
 #include "support/printer_emulator.h"
 #include "support/render_fixtures.h"
+#include "viewer/document_view.h"
 #include "viewer/printer_bytes.h"
 #include "widgets/ui_text.h"
 
@@ -207,6 +213,113 @@ TEST_F(ViewerTest, ControlsCarryTheirNames) {
     EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
         << control->objectName().toStdString();
   }
+}
+
+// A screen reader reads the receipt from the image: a read-only document whose
+// text is the receipt's lines in order, with its caret on the line in view.
+TEST_F(ViewerTest, AScreenReaderReadsTheReceiptLineByLine) {
+  proto::message::TRequest req = testing_fixtures::SaleRequest();
+  for (int i = 0; i < 30; ++i)
+    req.ticket.itemsList.push_back(testing_fixtures::Commodity("Товар " + std::to_string(i + 1),
+                                                               1000, testing_fixtures::Money(10),
+                                                               testing_fixtures::Money(10)));
+  QImage receipt;
+  const TRenderResult drawn =
+      BuildTicketImage(receipt, req, false, 0, testing_fixtures::RegInfo(), {}, {});
+  ASSERT_TRUE(drawn.Drawn);
+  ASSERT_GT(drawn.Lines.size(), 40u);
+  form->resize(400, 500);
+  form->ShowDocument(receipt, drawn.Lines);
+  Settle();
+
+  QWidget* image = form->ImageWidget();
+  QAccessibleInterface* document = testing::Accessible(image);
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->role(), QAccessible::Document);
+  EXPECT_EQ(document->text(QAccessible::Name), "Документ");
+  EXPECT_TRUE(document->state().readOnly);
+  EXPECT_TRUE(document->state().focusable);
+  EXPECT_TRUE(testing::ReachableFrom(form.get(), image));
+  QStringList lines;
+  for (const TDocumentLine& line : drawn.Lines) lines << QString::fromStdString(line.Text);
+  EXPECT_EQ(testing::AccessibleText(image), lines.join(u'\n'));
+  EXPECT_EQ(lines.filter(QStringLiteral("Товар 30")).size(), 1);
+
+  // The document has the keyboard; the caret starts on the first line, and the
+  // arrows move it a line, which is the line a screen reader speaks.
+  QAccessibleTextInterface* text = document->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), image);
+  const auto line_at_caret = [text] {
+    int start = 0, end = 0;
+    return text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end)
+        .trimmed();
+  };
+  EXPECT_EQ(text->cursorPosition(), 0);
+  EXPECT_EQ(line_at_caret(), lines[0]);
+  QTest::keyClick(image, Qt::Key_Down);
+  QTest::keyClick(image, Qt::Key_Down);
+  EXPECT_EQ(line_at_caret(), lines[2]);
+  QTest::keyClick(image, Qt::Key_Up);
+  EXPECT_EQ(line_at_caret(), lines[1]);
+
+  // The caret's line is brought into view wherever it goes.
+  auto* view = qobject_cast<TDocumentImageView*>(image);
+  ASSERT_NE(view, nullptr);
+  const auto caret_line_in_view = [&] {
+    const QRect line = view->LineRect(view->CaretLine());
+    const QRect shown(image->mapFrom(form->ScrollBox()->viewport(), QPoint(0, 0)),
+                      form->ScrollBox()->viewport()->size());
+    return !line.isEmpty() && shown.contains(line);
+  };
+  QScrollBar* scroll = form->ScrollBox()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0);
+  EXPECT_TRUE(caret_line_in_view());
+  QTest::keyClick(image, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(line_at_caret(), lines.back());
+  EXPECT_GT(scroll->value(), 0);
+  EXPECT_TRUE(caret_line_in_view());
+  QTest::keyClick(image, Qt::Key_PageUp);
+  EXPECT_NE(line_at_caret(), lines.back());
+  EXPECT_TRUE(caret_line_in_view());
+  QTest::keyClick(image, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(line_at_caret(), lines[0]);
+  EXPECT_TRUE(caret_line_in_view());
+
+  // The next document replaces the text, read from its start.
+  QTest::keyClick(image, Qt::Key_Down);
+  const TRenderResult short_one = BuildTicketImage(receipt, testing_fixtures::SaleRequest(), true,
+                                                   0, testing_fixtures::RegInfo(), {}, {});
+  form->ShowDocument(receipt, short_one.Lines);
+  EXPECT_EQ(text->cursorPosition(), 0);
+  EXPECT_LT(text->characterCount(), lines.join(u'\n').size());
+  EXPECT_TRUE(testing::AccessibleText(image).contains(QStringLiteral("*** КОПИЯ ДОКУМЕНТА ***")));
+}
+
+// The printer field's hint is read whole in either language, at the window's
+// own size.
+TEST_F(ViewerTest, ThePrintersHintIsShownWholeInEitherLanguage) {
+  form->show();
+  QLineEdit* field = form->DeviceList()->lineEdit();
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(field->text().isEmpty());
+  const auto room = [&] {
+    Settle();
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    return field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).width() -
+           4;  // the edit's own margins
+  };
+  EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholderText()), room())
+      << field->placeholderText().toStdString();
+  ApplyLanguagePairs(PairsOf(BuiltInLangPack().Languages[1]));
+  AnnounceLanguageChange();
+  EXPECT_NE(field->placeholderText().toStdString(), "Принтер или адрес");
+  EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholderText()), room())
+      << field->placeholderText().toStdString();
+  RemoveLanguagePairs();
+  AnnounceLanguageChange();
 }
 
 TEST_F(ViewerTest, ShowDocumentTakesFitsShowsAndRaisesTheWindow) {
@@ -513,10 +626,12 @@ TEST_F(ViewerTest, EveryTextComesFromTheLanguagePackAndFollowsAChange) {
                        form->findChild<QPushButton*>("btnPrintDocument")->text(),
                        form->findChild<QAction*>("ActionShowShareSheet")->text(),
                        share_button->toolTip(),
-                       form->DeviceList()->accessibleName()};
+                       form->DeviceList()->accessibleName(),
+                       testing::AccessibleName(form->ImageWidget())};
   };
-  const QStringList source = {"Документ",    "Назад",      "Назад",      "Найти принтеры",
-                              "Распечатать", "Поделиться", "Поделиться", "Принтер"};
+  const QStringList source = {"Документ",       "Назад",       "Назад",
+                              "Найти принтеры", "Распечатать", "Поделиться",
+                              "Поделиться",     "Принтер",     "Документ"};
   EXPECT_EQ(texts(), source);
 
   ApplyLanguagePairs({{"Документ", "Құжат"},
@@ -528,7 +643,7 @@ TEST_F(ViewerTest, EveryTextComesFromTheLanguagePackAndFollowsAChange) {
                       {"Нет документа для отправки.", "Жіберетін құжат жоқ."}});
   AnnounceLanguageChange();
   EXPECT_EQ(texts(), QStringList({"Құжат", "Артқа", "Артқа", "Принтерлерді іздеу", "Басып шығару",
-                                  "Бөлісу", "Бөлісу", "Принтер (KZ)"}));
+                                  "Бөлісу", "Бөлісу", "Принтер (KZ)", "Құжат"}));
   // Messages built later use the pack of that moment (no document: nothing to share).
   form->ActionShowShareSheetExecute();
   EXPECT_EQ(share->errors, std::vector<QString>{"Жіберетін құжат жоқ."});

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,6 +22,7 @@
 #include "lang/translate.h"
 #include "log/log_writer.h"
 #include "widgets/appearance.h"
+#include "widgets/ui_text.h"
 
 namespace fiscora {
 namespace {
@@ -27,6 +30,26 @@ namespace {
 // The modal box currently open, if any.
 TMessageBox* OpenBox() {
   return qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
+}
+
+// Qt's own buttons and dialogs speak the chosen language: Russian for "RU",
+// Kazakh for "KZ" where Qt has it and Russian where it does not.
+TEST(QtTexts, FollowTheChosenLanguage) {
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  const auto cancel = [&] {
+    QCoreApplication::processEvents();  // the language change reaches the buttons
+    return buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&').toStdString();
+  };
+  ASSERT_EQ(cancel(), "Cancel");
+  EXPECT_EQ(UseQtTranslations("RU"), "ru");
+  EXPECT_EQ(cancel(), "Отмена");
+  const bool kazakh = QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                    QStringLiteral("/qtbase_kk.qm"));
+  EXPECT_EQ(UseQtTranslations("KZ"), kazakh ? "kk" : "ru");
+  if (!kazakh) EXPECT_EQ(cancel(), "Отмена");
+  EXPECT_NE(cancel(), "Cancel");
+  EXPECT_EQ(UseQtTranslations("en"), "");
+  EXPECT_EQ(cancel(), "Cancel");
 }
 
 TEST(QtMessageService, AFailingFollowUpOfAnInformationDialogEndsInAMessage) {
