@@ -4,6 +4,9 @@
 # builds the libFuzzer targets; llvm brings llvm-symbolizer for their reports.
 # qt6-image-formats-plugins lets the scanner window and fiscora-scan read WebP,
 # TIFF and the other picture formats beyond Qt's own PNG, JPEG, BMP and GIF.
+# ccache lets the builds of scripts/test.sh, the sanitizer and fuzz builds share
+# what they compile alike; clang-format and clang-tidy are the format and lint
+# gates of .ci/run.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -15,7 +18,7 @@ $SUDO apt-get update -q
 # package (scripts/package.sh) and the checks of its launcher entry and AppStream
 # data.
 $SUDO apt-get install -y -q --no-install-recommends \
-  build-essential cmake ninja-build pkg-config clang-format \
+  build-essential cmake ninja-build pkg-config ccache clang-format clang-tidy \
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates \
   libcpp-httplib-dev libzxing-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
