@@ -16,7 +16,8 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=(json_records date_recognition readings lang_pack); fi
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+source scripts/build-env.sh
+CC=clang CXX=clang++ cmake -S . -B build-fuzz "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFISCORA_BUILD_FUZZ=ON -DFISCORA_SANITIZE=address,undefined -DFISCORA_BUILD_GUI=OFF \
   -DFISCORA_BUILD_TESTS=OFF -DFISCORA_BUILD_BENCH=OFF
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"

@@ -6,6 +6,9 @@
 # TIFF and the other picture formats beyond Qt's own PNG, JPEG, BMP and GIF.
 # qt6-translations-l10n puts Qt's own texts (the file dialogs, OK and Cancel) in
 # Russian, the language of the program (Debian has no Kazakh ones: "KZ" uses them too).
+# ccache lets the builds of scripts/test.sh, the sanitizer and fuzz builds share
+# what they compile alike; clang-format and clang-tidy are the format and lint
+# gates of .ci/run.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -17,7 +20,7 @@ $SUDO apt-get update -q
 # package (scripts/package.sh) and the checks of its launcher entry and AppStream
 # data.
 $SUDO apt-get install -y -q --no-install-recommends \
-  build-essential cmake ninja-build pkg-config clang-format \
+  build-essential cmake ninja-build pkg-config ccache clang-format clang-tidy \
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates \
   libcpp-httplib-dev libzxing-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \

@@ -4,11 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+source scripts/build-env.sh
+cmake -S . -B build "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
 
-cmake -S . -B build-core -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFISCORA_BUILD_GUI=OFF
+cmake -S . -B build-core "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFISCORA_BUILD_GUI=OFF
 cmake --build build-core -j"$(nproc)"
 ctest --test-dir build-core --output-on-failure -j"$(nproc)" --timeout 300

@@ -630,6 +630,7 @@ void TKKMPage::SelectPrinter(const std::string& printer_name) {
   // The register's own printer shows while no row stands for it.
   edPrinterId->setPlaceholderText(Q(printer_name));
   std::vector<std::string> texts;
+  texts.reserve(static_cast<size_t>(edPrinterId->count()));
   for (int i = 0; i < edPrinterId->count(); ++i) texts.push_back(S(edPrinterId->itemText(i)));
   edPrinterId->setCurrentIndex(PrinterRowIndex(texts, printer_name));
   printer_chosen_ = false;

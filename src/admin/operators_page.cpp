@@ -245,6 +245,7 @@ void TOperatorsPage::btnSaveOperatorClick() {
   TOperatorEditorInput input{S(edOperatorCode->text()), S(edOperatorName->text()),
                              S(edOperatorPin->text()), cbOperatorRole->currentIndex()};
   std::vector<const TKKMOperator*> rows;
+  rows.reserve(static_cast<size_t>(lbOperatorList_->count()));
   for (int i = 0; i < lbOperatorList_->count(); ++i)
     rows.push_back(OperatorOf(lbOperatorList_->item(i)));
   QListWidgetItem* selected = SelectedOperatorRow();

@@ -18,7 +18,7 @@
 namespace fiscora {
 
 // A body is kept whole up to this many bytes; a longer one is kept cut.
-inline constexpr size_t kKeptBodyBytes = 1024u * 1024u;
+inline constexpr size_t kKeptBodyBytes = size_t{1024} * 1024;
 
 // A body as the journal keeps it.
 struct TKeptBody {

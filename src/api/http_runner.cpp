@@ -34,9 +34,9 @@ namespace {
 
 constexpr int64_t kDefaultConnectionMs = 10000;
 constexpr int64_t kDefaultResponseMs = 20000;
-constexpr int64_t kMaxTimeoutSeconds = 24 * 60 * 60;
+constexpr int64_t kMaxTimeoutSeconds = int64_t{24} * 60 * 60;
 // A response larger than this is not one of the service's answers.
-constexpr size_t kMaxResponseBytes = 64u * 1024u * 1024u;
+constexpr size_t kMaxResponseBytes = size_t{64} * 1024 * 1024;
 
 // A failure found before or during the exchange; becomes status 0.
 struct Failure {
@@ -459,7 +459,9 @@ void Perform(Json& descriptor, TCustomHTTPResponse& response) {
 
   CurlSlist header_list;
   for (const auto& [name, value] : header_lines) {
-    if (!header_list.Append(name + ": " + value)) throw Failure{"Out of memory"};
+    std::string line = name;
+    line.append(": ").append(value);
+    if (!header_list.Append(line)) throw Failure{"Out of memory"};
   }
   // No "Expect: 100-continue" round trip before larger bodies.
   if (!header_list.Append("Expect:")) throw Failure{"Out of memory"};

@@ -146,7 +146,7 @@ void GiveBackFreedMemory() {
 }  // namespace
 
 void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, Json request,
-                      TCallReactions reactions, TExchange exchange) {
+                      const TCallReactions& reactions, TExchange exchange) {
   // Everything the worker needs is taken now, on the user-interface thread.
   TConnectionSettings settings = host.ConnectionSettings();
   std::shared_ptr<TCallGate> gate = host.CallGate();

@@ -101,7 +101,7 @@ TFileReadResult ReadRegularFile(const std::string& path, size_t max_bytes) {
   // is caught without reading it all.
   std::string bytes;
   bytes.reserve(static_cast<size_t>(info.st_size));
-  std::vector<char> chunk(64 * 1024);
+  std::vector<char> chunk(std::size_t{64} * 1024);
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
     if (n < 0) {

@@ -114,7 +114,10 @@ std::string FillPlaceholders(std::string_view pattern, std::span<const TPlacehol
     const std::size_t shown = CharacterCount(text);
     if (shown < p.width) {
       const std::string pad(p.width - shown, ' ');
-      text = p.left ? text + pad : pad + text;
+      if (p.left)
+        text += pad;
+      else
+        text.insert(0, pad);
     }
     out += text;
     i += p.length - 1;

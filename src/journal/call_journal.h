@@ -25,7 +25,7 @@ class TCallJournal : public ICallRecorder {
  public:
   static constexpr size_t kMaxEntries = 1000;
   // The kept bodies of all records together; the oldest records go first beyond it.
-  static constexpr uint64_t kMaxKeptBytes = 256u * 1024u * 1024u;
+  static constexpr uint64_t kMaxKeptBytes = uint64_t{256} * 1024 * 1024;
 
   explicit TCallJournal(size_t max_entries = kMaxEntries, uint64_t max_kept_bytes = kMaxKeptBytes);
 

@@ -56,7 +56,12 @@ TCurlCommand CurlCommand(const TCallRecord& record) {
     // curl sends these itself, with the same values.
     if (json::KeyEquals(name, "Host") || json::KeyEquals(name, "Content-Length")) continue;
     // "Name;" is curl's way of sending a header with no value.
-    line += " --header " + ShellQuote(value.empty() ? name + ";" : name + ": " + value);
+    std::string header = name;
+    if (value.empty())
+      header += ';';
+    else
+      header.append(": ").append(value);
+    line.append(" --header ").append(ShellQuote(header));
   }
   // curl's own headers that the program does not send: "Name:" removes one.
   for (const char* own : {"Accept", "User-Agent", "Expect"})

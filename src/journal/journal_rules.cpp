@@ -1,6 +1,7 @@
 #include "journal/journal_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -172,14 +173,15 @@ std::string ResultText(TCallResult result) {
 
 std::string SizeText(uint64_t bytes) {
   if (bytes < 1024) return Fill("%s Б", {std::to_string(bytes)});
-  if (bytes < 1024u * 1024u) return Fill("%s КБ", {OneDecimal(bytes / 1024.0)});
-  return Fill("%s МБ", {OneDecimal(bytes / (1024.0 * 1024.0))});
+  const auto size = static_cast<double>(bytes);
+  if (bytes < uint64_t{1024} * 1024) return Fill("%s КБ", {OneDecimal(size / 1024.0)});
+  return Fill("%s МБ", {OneDecimal(size / (1024.0 * 1024.0))});
 }
 
 std::string DurationText(int64_t microseconds) {
   const double ms = static_cast<double>(std::max<int64_t>(microseconds, 0)) / 1000.0;
   if (ms < 10) return Fill("%s мс", {OneDecimal(ms)});
-  if (ms < 1000) return Fill("%s мс", {std::to_string(static_cast<int64_t>(ms + 0.5))});
+  if (ms < 1000) return Fill("%s мс", {std::to_string(std::llround(ms))});
   return Fill("%s с", {OneDecimal(ms / 1000.0)});
 }
 
@@ -238,7 +240,7 @@ std::string HeadersText(const THttpHeaders& headers) {
   std::string text;
   for (const auto& [name, value] : headers) {
     if (!text.empty()) text += '\n';
-    text += name + ": " + value;
+    text.append(name).append(": ").append(value);
   }
   return text;
 }
@@ -271,7 +273,7 @@ std::string IndentJson(std::string_view s) {
   // A level deeper than this is shown at this depth; a text that would grow past
   // this size is shown as it is (a deep nest of brackets would multiply it).
   constexpr int kMaxShownDepth = 32;
-  const size_t budget = s.size() * 3 + 64 * 1024;
+  const size_t budget = s.size() * 3 + size_t{64} * 1024;
   size_t i = 0;
   while (i < s.size() && IsSpace(s[i])) ++i;
   if (i >= s.size() || (s[i] != '{' && s[i] != '[')) return std::string(s);

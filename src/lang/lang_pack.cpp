@@ -308,7 +308,7 @@ std::size_t CompletedLangPackSize(const TLangPack& pack, const std::vector<std::
   return size;
 }
 
-TLangPack CompleteLangPack(TLangPack pack, const std::vector<std::string>& collected) {
+TLangPack CompleteLangPack(const TLangPack& pack, const std::vector<std::string>& collected) {
   const std::vector<std::string> sources = ExportSources(pack, collected);
   TLangPack completed;
   for (const TPackLanguage& language : pack.Languages) {
@@ -401,7 +401,7 @@ std::string TLangHolder::SaveLangPack(const std::string& path) {
   if (CompletedLangPackSize(pack_, collected, kMaxLangPackBytes) > kMaxLangPackBytes)
     return FillPlaceholders(TranslateText("со всеми текстами пакет занял бы больше %s байт"),
                             {std::to_string(kMaxLangPackBytes)}, TMissingValue::Keep);
-  pack_ = CompleteLangPack(std::move(pack_), collected);
+  pack_ = CompleteLangPack(pack_, collected);
   return ReplaceFileContents(path, EncodeLangPack(pack_));
 }
 

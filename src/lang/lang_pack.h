@@ -47,7 +47,7 @@ inline constexpr std::size_t kMaxLangPackBytes = std::size_t{16} << 20;
 // source list; then every language holds every distinct source text once, in
 // first-seen order, with its translation, or mapped to itself when it has none.
 // CR and LF inside a source become spaces; empty sources are left out.
-TLangPack CompleteLangPack(TLangPack pack, const std::vector<std::string>& collected);
+TLangPack CompleteLangPack(const TLangPack& pack, const std::vector<std::string>& collected);
 
 // The size in the storage format of CompleteLangPack(pack, collected), counted
 // without building it; the count stops once it is past `stop_after`, so a pack of

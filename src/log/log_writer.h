@@ -65,7 +65,7 @@ void WriteLog(const std::string& FormatText, const TLogArgs& Args, TLogType LogT
 
 // An entry keeps at most this many bytes of its text: a message of megabytes is
 // logged as its first 64 KB and a mark saying how much was left out.
-inline constexpr std::size_t kMaxLogEntryBytes = 64 * 1024;
+inline constexpr std::size_t kMaxLogEntryBytes = std::size_t{64} * 1024;
 
 // `text` as an entry keeps it: whole when it fits kMaxLogEntryBytes, otherwise
 // cut between two characters and followed by " [... N more bytes not logged]".

@@ -59,7 +59,8 @@ Parts Decode(DateTime v) {
 
 // Seconds since the Unix epoch of the parts read as UTC, plus their milliseconds.
 int64_t UnixSeconds(const Parts& p) {
-  return DaysFromCivil(p.year, p.month, p.day) * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
+  return DaysFromCivil(p.year, p.month, p.day) * 86400 + int64_t{p.hour} * 3600 +
+         int64_t{p.minute} * 60 + p.second;
 }
 
 // The moment `seconds` (+ `ms`) after the Unix epoch as local time or UTC; false

@@ -244,7 +244,7 @@ Json RecordToJson(const T& obj, bool utc);
 
 template <class V>
 Json ValueToJson(const V& v, std::string_view key, bool utc) {
-  if constexpr (std::is_same_v<V, bool>) {
+  if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, std::string>) {
     return Json(v);
   } else if constexpr (std::is_enum_v<V>) {
     return Json(static_cast<std::int64_t>(static_cast<std::underlying_type_t<V>>(v)));
@@ -257,8 +257,6 @@ Json ValueToJson(const V& v, std::string_view key, bool utc) {
   } else if constexpr (std::is_floating_point_v<V>) {
     if (!std::isfinite(v)) ThrowNotFinite(key);
     return Json(static_cast<double>(v));
-  } else if constexpr (std::is_same_v<V, std::string>) {
-    return Json(v);
   } else if constexpr (std::is_same_v<V, DateTime>) {
     if (!IsValidDateTime(v)) ThrowInvalidDateTime(key, -1, v, false);
     return Json(FormatJsonDateTime(v, utc));

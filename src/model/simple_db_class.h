@@ -60,6 +60,9 @@ class JsonMethods : public Base {
   using Base::Base;
   JsonMethods() = default;
 
+  // These override Base's methods when Base declares them virtual, and cannot say
+  // so: with the default Base there is nothing to override.
+  // NOLINTBEGIN(modernize-use-override)
   std::string AsJSON(bool Ident = false, bool UniversalTime = false) const {
     return ToText(self(), Ident, UniversalTime);
   }
@@ -69,6 +72,7 @@ class JsonMethods : public Base {
   // Helps overload resolution for string literals and std::string.
   void AssignFromJSON(const char* text) { AssignFromText(self(), std::string_view(text)); }
   void AssignFromJSON(const std::string& text) { AssignFromText(self(), std::string_view(text)); }
+  // NOLINTEND(modernize-use-override)
 
  private:
   const Derived& self() const { return static_cast<const Derived&>(*this); }

@@ -10,7 +10,7 @@ namespace fiscora {
 namespace {
 
 // Frames of at most this many pixels count as medium quality.
-constexpr qint64 kMediumPixels = 1280 * 720;
+constexpr qint64 kMediumPixels = qint64{1280} * 720;
 
 qint64 Pixels(const QCameraFormat& f) {
   return static_cast<qint64>(f.resolution().width()) * f.resolution().height();

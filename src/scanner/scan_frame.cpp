@@ -63,7 +63,7 @@ TScanPixels TScanCrop::View() const {
   if (!DecoderReads(Bitmap.format()) || Area.isEmpty()) return view;
   const bool gray = Bitmap.format() == QImage::Format_Grayscale8;
   const qsizetype stride = Bitmap.bytesPerLine();
-  view.Data = Bitmap.constBits() + Area.y() * stride + Area.x() * (gray ? 1 : 4);
+  view.Data = Bitmap.constBits() + Area.y() * stride + qsizetype{Area.x()} * (gray ? 1 : 4);
   view.Width = Area.width();
   view.Height = Area.height();
   view.RowStride = static_cast<int>(stride);
