@@ -187,7 +187,7 @@ void TReportsPage::btnReportClick() {
   TCallReactions reactions;
   reactions.on_success = [this](const TCallOutcome& outcome) { ShowReport(outcome); };
   StartServiceCall(Host(), endpoints::ZXReport, json::ToJson(*composed.request),
-                   std::move(reactions), Exchange);
+                   std::move(reactions));
 }
 
 void TReportsPage::btnMoneyPlacementClick() {
@@ -200,7 +200,7 @@ void TReportsPage::btnMoneyPlacementClick() {
     Host().Messages().ShowMessage(MoneyPlacementDoneMessage());
   };
   StartServiceCall(Host(), endpoints::MoneyPlacement, json::ToJson(*composed.request),
-                   std::move(reactions), Exchange);
+                   std::move(reactions));
 }
 
 void TReportsPage::ShowReport(const TCallOutcome& outcome) {

@@ -55,6 +55,13 @@ class AdminPageTest : public ::testing::Test {
     return w;
   }
 
+  // Presses `button` as the user does, so that what its signal is connected to runs.
+  void Press(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  void Press(const char* name) { Press(Find<QAbstractButton>(name)); }
+
   // The messages shown since the last call, then forgotten.
   std::vector<std::string> TakeMessages() {
     std::vector<std::string> taken;
