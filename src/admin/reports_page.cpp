@@ -189,7 +189,7 @@ void TReportsPage::btnReportClick() {
   if (composed.request->report_type == proto::report::TReportTypeEnum::REPORT_Z)
     reactions.unknown_outcome_text = kZReportUnknownText;
   StartServiceCall(Host(), endpoints::ZXReport, json::ToJson(*composed.request),
-                   std::move(reactions), Exchange);
+                   std::move(reactions));
 }
 
 void TReportsPage::btnMoneyPlacementClick() {
@@ -202,7 +202,7 @@ void TReportsPage::btnMoneyPlacementClick() {
     Host().Messages().ShowMessage(MoneyPlacementDoneMessage());
   };
   StartServiceCall(Host(), endpoints::MoneyPlacement, json::ToJson(*composed.request),
-                   std::move(reactions), Exchange);
+                   std::move(reactions));
 }
 
 void TReportsPage::ShowReport(const TCallOutcome& outcome) {

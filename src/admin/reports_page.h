@@ -37,9 +37,6 @@ class TReportsPage : public TPage {
   void btnReportClick();
   void btnMoneyPlacementClick();
 
-  // The exchange of the page's calls: ExecuteHTTPRequest unless a test replaces it.
-  TExchange Exchange;
-
   QScrollArea* vsbReports() const { return vsbReports_; }
   QLineEdit* edReportPin() const { return edReportPin_; }
   TRegisterIdEdit* edReportKkmOfdId() const { return edReportKkmOfdId_; }

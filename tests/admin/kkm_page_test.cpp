@@ -20,6 +20,7 @@
 #include "lang/translate.h"
 #include "model/json_mapping.h"
 #include "page_fixture.h"
+#include "support/same_record.h"
 #include "widgets/appearance.h"
 #include "widgets/expander.h"
 #include "widgets/search_list.h"
@@ -43,9 +44,13 @@ class KKMPage : public AdminPageTest<TKKMPage> {
     Printers()->setCurrentIndex(row);
     emit Printers()->activated(row);
   }
-  void Open(int row) {
-    List()->setCurrentRow(row);
-    page->lbKKMListItemClick(List()->item(row));
+  // What the header's back button does: the list sub-page again.
+  void Back() { page->tcKKM()->setCurrentWidget(page->tabKKMList()); }
+  // Clicks a row of the list, back on the list first as the user would be.
+  void Open(int row) { Open(List()->item(row)); }
+  void Open(QListWidgetItem* row) {
+    Back();
+    ClickRow(List(), row);
   }
   int RowOf(const QString& text) {
     for (int i = 0; i < List()->count(); ++i)
@@ -168,7 +173,7 @@ TEST_F(KKMPage, TheSearchBoxFiltersRowsByTextAndDetailAndHoldsAcrossARefresh) {
   };
   search->setText("КАФЕ");
   EXPECT_EQ(shown(), QStringList{"Касса №2 (кафе)"});
-  page->btnRefreshKKMListClick(search);
+  Press("btnRefreshKKMList");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(shown(), QStringList{"Касса №2 (кафе)"});
   search->setText("010100012345");  // the registration number in the detail line
@@ -181,33 +186,34 @@ TEST_F(KKMPage, ASearchThatHidesTheSelectedRegisterLeavesNothingToDelete) {
   page->PageEntered();
   ASSERT_TRUE(Settle());
   Open(RowOf("Касса №2 (кафе)"));
-  page->tcKKM()->setCurrentWidget(page->tabKKMList());  // back on the list
+  Back();
   ASSERT_NE(page->SelectedKKMRow(), nullptr);
   QLineEdit* search = page->KKMSearchList()->SearchBox();
   search->setText("торговый");  // shows only "Касса №1 (торговый зал)"
   EXPECT_EQ(page->SelectedKKMRow(), nullptr);
-  page->btnDeleteKKMClick();  // "Да" is the default answer: nothing may be asked
+  Press("btnDeleteKKM");  // "Да" is the default answer: nothing may be asked
   EXPECT_TRUE(TakeMessages().empty());
   EXPECT_FALSE(host.wait_shown);
   search->clear();
   EXPECT_EQ(page->SelectedKKMRow(), nullptr);  // the selection does not come back by itself
-  page->btnDeleteKKMClick();
+  Press("btnDeleteKKM");
   EXPECT_TRUE(TakeMessages().empty());
   EXPECT_TRUE(SimRegister("Касса №2 (кафе)").is_object());
 
   // A row the search shows stays selected and can be deleted.
   Open(RowOf("Касса №2 (кафе)"));
+  Back();
   search->setText("кафе");
   EXPECT_EQ(page->SelectedKKMRow(), List()->item(RowOf("Касса №2 (кафе)")));
   host.confirm = false;
-  page->btnDeleteKKMClick();
+  Press("btnDeleteKKM");
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Удалить выбранную кассу (Касса №2 (кафе))?"});
 
   // Renamed so that the search no longer finds it, the register saved is shown
   // again all the same: the search gives way rather than hide the selected row.
-  page->lbKKMListItemClick(page->SelectedKKMRow());
+  Open(page->SelectedKKMRow());
   Type("edKKMName", "Касса №2");
-  page->btnSaveKKMClick();
+  Press("btnSaveKKM");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Saved successfully."});
   EXPECT_EQ(search->text(), "");
@@ -245,8 +251,15 @@ TEST_F(KKMPage, EachRegisterOpensWithItsOwnFieldsAndANewOneWithTheDefaults) {
   EXPECT_TRUE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
 
   // A new register starts from the editor's defaults, not from the register shown.
+  scripted.Answer("/GetOFDList", 200,
+                  R"({"response_code":0,"response_data":[{"uid":"u1","name":"ОФД"}]})");
   Open(0);
-  page->btnAddKKMClick();
+  Back();
+  Press("btnCreateKKM");
+  ASSERT_TRUE(Settle());  // the operators are loaded
+  Find<QComboBox>("cbOFDList")->setCurrentIndex(0);
+  Find<TExpander>("expAddKKM")->SetExpanded(true);
+  Press("btnAddKKM");
   EXPECT_EQ(Text("edVATSeries"), "");
   EXPECT_EQ(Text("edVATNumber"), "");
   EXPECT_FALSE(Find<QCheckBox>("cbVatCertIsPrintable")->isChecked());
@@ -258,7 +271,7 @@ TEST_F(KKMPage, EachRegisterOpensWithItsOwnFieldsAndANewOneWithTheDefaults) {
 TEST_F(KKMPage, AnotherFiscalDataOperatorNeverKeepsTheFactoryNumberOfTheFirst) {
   page->PageEntered();
   ASSERT_TRUE(Settle());
-  page->btnCreateKKMClick();
+  Press("btnCreateKKM");
   ASSERT_TRUE(Settle());
   auto* ofds = Find<QComboBox>("cbOFDList");
   auto* vendor = Find<TExpander>("expGetVendorId");
@@ -269,8 +282,8 @@ TEST_F(KKMPage, AnotherFiscalDataOperatorNeverKeepsTheFactoryNumberOfTheFirst) {
   ASSERT_TRUE(number.startsWith("KTC00")) << number.toStdString();
 
   // Back on the sub-page later, the same operator keeps its number.
-  page->tcKKM()->setCurrentWidget(page->tabKKMList());
-  page->btnCreateKKMClick();
+  Back();
+  Press("btnCreateKKM");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Text("edNewKKMVendorId"), number);
   ofds->setCurrentIndex(0);
@@ -279,7 +292,9 @@ TEST_F(KKMPage, AnotherFiscalDataOperatorNeverKeepsTheFactoryNumberOfTheFirst) {
   ofds->setCurrentIndex(1);
   EXPECT_EQ(Text("edNewKKMVendorId"), "");
   EXPECT_EQ(Text("edNewKKMManufactureYear"), "");
-  page->btnGetVendorIdClick();
+  vendor->SetExpanded(true);
+  ASSERT_TRUE(Settle());
+  Press("btnGetVendorId");
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(Text("edNewKKMVendorId").startsWith("DALA0"))
       << Text("edNewKKMVendorId").toStdString();
@@ -305,7 +320,7 @@ TEST_F(KKMPage, AnIdOrTokenTheServiceCannotTakeIsRefusedNamingItsField) {
     SCOPED_TRACE(field);
     Open(0);
     Type(field, "4294967296");
-    page->btnSaveKKMClick();
+    Press("btnSaveKKM");
     EXPECT_FALSE(host.wait_shown);  // nothing goes out as 0
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{message});
     EXPECT_TRUE(Find<QLineEdit>(field)->hasFocus());
@@ -318,13 +333,15 @@ TEST_F(KKMPage, ChangingTheServiceForgetsEverythingLoadedFromTheServiceBefore) {
   page->PageEntered();
   ASSERT_TRUE(Settle());
   Open(0);
-  page->SpeedButton2Click();
+  Press("SpeedButton2");
   ASSERT_TRUE(Settle());
-  page->btnCreateKKMClick();
+  Back();
+  Press("btnCreateKKM");
   ASSERT_TRUE(Settle());
   Find<QComboBox>("cbOFDList")->setCurrentIndex(0);
-  page->btnGetVendorIdClick();
+  Find<TExpander>("expGetVendorId")->SetExpanded(true);  // asks for a factory number
   ASSERT_TRUE(Settle());
+  ASSERT_FALSE(Text("edNewKKMVendorId").isEmpty());
   page->tcKKM()->setCurrentWidget(page->tabKKMDetails());
   ASSERT_EQ(Text("edKKMId"), "100101");
   ASSERT_GT(Printers()->count(), 0);
@@ -344,7 +361,8 @@ TEST_F(KKMPage, ChangingTheServiceForgetsEverythingLoadedFromTheServiceBefore) {
   EXPECT_EQ(Find<QComboBox>("cbOFDList")->count(), 0);
   EXPECT_EQ(Printers()->count(), 0);
   // The old register's editor cannot be saved to the new service.
-  page->btnSaveKKMClick();
+  page->tcKKM()->setCurrentWidget(page->tabKKMDetails());
+  Press("btnSaveKKM");
   EXPECT_FALSE(host.wait_shown);
   EXPECT_EQ(scripted.Hits("/SaveKKM"), 0);
   EXPECT_TRUE(TakeMessages().empty());
@@ -359,7 +377,7 @@ TEST_F(KKMPage, ANewRegisterIsAddedUnderAnOperatorWithAPrinterThenDeleted) {
   page->PageEntered();
   ASSERT_TRUE(Settle());
 
-  page->btnCreateKKMClick();
+  Press("btnCreateKKM");
   EXPECT_EQ(SubPage(), page->tabSelectOFD());
   ASSERT_TRUE(Settle());  // entering the sub-page loads the operators
   auto* ofds = Find<QComboBox>("cbOFDList");
@@ -384,22 +402,22 @@ TEST_F(KKMPage, ANewRegisterIsAddedUnderAnOperatorWithAPrinterThenDeleted) {
   vendor->SetExpanded(true);
   EXPECT_FALSE(host.wait_shown);  // nothing was sent
   EXPECT_EQ(Text("edNewKKMVendorId"), number);
-  page->btnKKMVendorIdCopyClick();
+  Press("btnKKMVendorIdCopy");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), number);
 
   add->SetExpanded(true);
-  page->btnAddKKMClick();
+  Press("btnAddKKM");
   EXPECT_EQ(SubPage(), page->tabKKMDetails());
   EXPECT_TRUE(Find<QScrollArea>("vsbKKMEditor")->isEnabled());
   EXPECT_EQ(Text("edKKMId"), "");
   EXPECT_EQ(Text("lblKKMShiftNumber"), "");
   Type("edKKMName", "Касса новая");
-  page->SpeedButton2Click();
+  Press("SpeedButton2");
   ASSERT_TRUE(Settle());
   ASSERT_EQ(Printers()->count(), 3);
   EXPECT_EQ(Printers()->itemText(0), "");
   ChoosePrinter(2);
-  page->btnSaveKKMClick();
+  Press("btnSaveKKM");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Saved successfully."});
 
@@ -417,12 +435,13 @@ TEST_F(KKMPage, ANewRegisterIsAddedUnderAnOperatorWithAPrinterThenDeleted) {
   EXPECT_EQ(Printers()->currentText(), "Системный принтер");
 
   // Deleting asks first; No sends nothing.
+  Back();
   host.confirm = false;
-  page->btnDeleteKKMClick();
+  Press("btnDeleteKKM");
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Удалить выбранную кассу (Касса новая)?"});
   EXPECT_FALSE(host.wait_shown);
   host.confirm = true;
-  page->btnDeleteKKMClick();
+  Press("btnDeleteKKM");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(),
             (std::vector<std::string>{"Удалить выбранную кассу (Касса новая)?", "Касса удалена."}));
@@ -437,7 +456,7 @@ TEST_F(KKMPage, SavingARegisterKeepsItsPrinterUnlessTheUserPicksAnother) {
   ASSERT_TRUE(Settle());
   Open(0);
   Type("edKKMName", "Касса №1 (зал)");
-  page->btnSaveKKMClick();
+  Press("btnSaveKKM");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Saved successfully."});
   Json stored = SimRegister("Касса №1 (зал)");
@@ -448,11 +467,11 @@ TEST_F(KKMPage, SavingARegisterKeepsItsPrinterUnlessTheUserPicksAnother) {
 
   // The loaded list selects the register's printer; the empty row picked on
   // purpose unbinds it.
-  page->SpeedButton2Click();
+  Press("SpeedButton2");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Printers()->currentText(), "Принтер чеков (Bluetooth)");
   ChoosePrinter(0);
-  page->btnSaveKKMClick();
+  Press("btnSaveKKM");
   ASSERT_TRUE(Settle());
   stored = SimRegister("Касса №1 (зал)");
   EXPECT_EQ(stored["printer"]["id"], 0);
@@ -462,12 +481,13 @@ TEST_F(KKMPage, SavingARegisterKeepsItsPrinterUnlessTheUserPicksAnother) {
 
 TEST_F(KKMPage, SavingWithoutARegisterOrAnOperatorIsRefusedWithoutACall) {
   UseScripted();
-  page->btnSaveKKMClick();  // no register shown yet: nothing to save, nothing to say
+  page->tcKKM()->setCurrentWidget(page->tabKKMDetails());
+  Press("btnSaveKKM");  // no register shown yet: nothing to save, nothing to say
   EXPECT_TRUE(TakeMessages().empty());
   // The editor open without a register row and without an operator, as after a
   // save whose refresh no longer finds the register.
   page->ClearKKMFields();
-  page->btnSaveKKMClick();
+  Press("btnSaveKKM");
   EXPECT_EQ(TakeMessages(),
             std::vector<std::string>{
                 "Касса не сохранена: выберите кассу в списке или ОФД для новой кассы."});
@@ -495,24 +515,22 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
                   R"({"response_code":0,"response_data":[{"id":1,"name":"P1","type":3}]})");
   UseScripted();
   page->PageEntered();
-  page->RefreshOFDList();
-  page->SpeedButton2Click();
   ASSERT_TRUE(Settle());
-  // The three calls run side by side and the overlay goes at the first answer:
-  // wait for the operator and printer lists too.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return Find<QComboBox>("cbOFDList")->count() > 0 && Printers()->count() > 0; }, 15000));
   ASSERT_EQ(List()->count(), 2);
+  Press("btnCreateKKM");  // entering the sub-page loads the operators
+  ASSERT_TRUE(Settle());
   Find<QComboBox>("cbOFDList")->setCurrentIndex(0);
   Open(0);
+  Press("SpeedButton2");
+  ASSERT_TRUE(Settle());
+  ASSERT_GT(Printers()->count(), 0);
   ASSERT_TRUE(TakeMessages().empty());
 
   const auto state = [&] {
     TKKMPageState s;
     for (int i = 0; i < List()->count(); ++i)
       s.rows.push_back(List()->item(i)->text().toStdString() + "|" +
-                       TSearchList::Detail(List()->item(i)).toStdString() + "|" +
-                       page->RegisterOf(List()->item(i))->AsJSON());
+                       TSearchList::Detail(List()->item(i)).toStdString());
     s.selected = List()->row(page->SelectedKKMRow());
     s.id = Text("edKKMId").toStdString();
     s.name = Text("edKKMName").toStdString();
@@ -524,6 +542,13 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
     return s;
   };
   const TKKMPageState before = state();
+  // The register each row holds.
+  const auto registers = [&] {
+    std::vector<TKKMObject> held;
+    for (int i = 0; i < List()->count(); ++i) held.push_back(*page->RegisterOf(List()->item(i)));
+    return held;
+  };
+  const std::vector<TKKMObject> registers_before = registers();
 
   const std::string refused = R"({"response_code":5,"response_data":"invalid_access_code"})";
   const std::string not_found = R"({"response_code":3,"response_data":"method_not_found"})";
@@ -533,12 +558,22 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
     std::string message;  // a message that starts so when `prefix`
     bool prefix = false;
   };
-  const auto refresh = [&] { page->btnRefreshKKMListClick(nullptr); };
-  const auto ofd_list = [&] { page->RefreshOFDList(); };
-  const auto vendor = [&] { page->btnGetVendorIdClick(); };
-  const auto printers = [&] { page->SpeedButton2Click(); };
-  const auto save = [&] { page->btnSaveKKMClick(); };
-  const auto remove = [&] { page->btnDeleteKKMClick(); };
+  // Each call from where its control stands: the list, the editor still open, the
+  // sub-page of a new register.
+  const auto editor = [&] { page->tcKKM()->setCurrentWidget(page->tabKKMDetails()); };
+  const auto refresh = [&] { Press("btnRefreshKKMList"); };
+  const auto ofd_list = [&] { Press("btnCreateKKM"); };
+  // Clicked where it stands: entering its sub-page would load the operators first.
+  const auto vendor = [&] { Find<QAbstractButton>("btnGetVendorId")->click(); };
+  const auto printers = [&] {
+    editor();
+    Press("SpeedButton2");
+  };
+  const auto save = [&] {
+    editor();
+    Press("btnSaveKKM");
+  };
+  const auto remove = [&] { Press("btnDeleteKKM"); };
   const std::string question = "Удалить выбранную кассу (Касса 7)?\n";
   const Case cases[] = {
       {{"list, nobody listening", refresh, "/GetKKMList", TFrom::Nobody, 0, ""},
@@ -591,7 +626,7 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call.what);
-    page->tcKKM()->setCurrentWidget(page->tabKKMList());
+    Back();
     const int list_calls = scripted.Hits("/GetKKMList");
     std::string shown;
     for (const std::string& m : RunAnswered(c.call)) shown += (shown.empty() ? "" : "\n") + m;
@@ -600,6 +635,7 @@ TEST_F(KKMPage, FailedCallsShowTheirTextAndChangeNothing) {
     else
       EXPECT_EQ(shown, c.message);
     EXPECT_TRUE(state() == before);
+    EXPECT_EQ(RecordDifference(registers(), registers_before), "");
     if (std::string(c.call.path) == "/GetKKMList") {
       // The selected register opens again after the failure text.
       EXPECT_EQ(SubPage(), page->tabKKMDetails());

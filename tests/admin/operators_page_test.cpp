@@ -9,6 +9,7 @@
 #include "model/json_mapping.h"
 #include "model/json_text.h"
 #include "page_fixture.h"
+#include "support/same_record.h"
 #include "widgets/search_list.h"
 
 namespace fiscora::testing {
@@ -25,9 +26,14 @@ class OperatorsPage : public AdminPageTest<TOperatorsPage> {
       rows << List()->item(i)->text() + " | " + TSearchList::Detail(List()->item(i));
     return rows;
   }
+  // What the header's back button does: the list sub-page again.
+  void Back() { page->tcOperators()->setCurrentWidget(page->tabOperatorList()); }
+  // The editor again, with the cashier it still holds.
+  void Editor() { page->tcOperators()->setCurrentWidget(page->tabOperatorDetails()); }
+  // Clicks a row of the list, back on the list first as the user would be.
   void Open(int row) {
-    List()->setCurrentRow(row);
-    page->lbOperatorListItemClick(List()->item(row));
+    Back();
+    ClickRow(List(), List()->item(row));
   }
   Json SimOperator(int id) {
     const sim::test::Reply list = sim.Admin("/GetOperatorList");
@@ -54,7 +60,8 @@ TEST_F(OperatorsPage, ACashierIsAddedSavedEditedAndDeleted) {
   EXPECT_EQ(Text("edOperatorPin"), "2222");
   EXPECT_EQ(Find<QComboBox>("cbOperatorRole")->currentText(), "Старший кассир");
 
-  page->btnAddOperatorClick();
+  Back();
+  Press("btnAddOperator");
   ASSERT_EQ(List()->count(), 4);
   EXPECT_EQ(Rows().back(), "Кассир | ");
   EXPECT_EQ(page->SelectedOperatorRow(), List()->item(3));
@@ -66,7 +73,7 @@ TEST_F(OperatorsPage, ACashierIsAddedSavedEditedAndDeleted) {
 
   Type("edOperatorName", "Гульнара");
   Type("edOperatorPin", "5555");
-  page->btnSaveOperatorClick();
+  Press("btnSaveOperator");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Операция выполнена успешно."});
   EXPECT_EQ(Text("edOperatorCode"), "4");  // the id the service gave
@@ -76,19 +83,20 @@ TEST_F(OperatorsPage, ACashierIsAddedSavedEditedAndDeleted) {
 
   // Edited again from the editor, after the list was reloaded without a selection.
   Find<QComboBox>("cbOperatorRole")->setCurrentIndex(1);
-  page->btnSaveOperatorClick();
+  Press("btnSaveOperator");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Операция выполнена успешно."});
   EXPECT_EQ(SimOperator(4).value("role", 0), 1);
   EXPECT_EQ(List()->count(), 4);
 
   Open(3);
+  Back();
   host.confirm = false;
-  page->btnDeleteOperatorClick();
+  Press("btnDeleteOperator");
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Удалить выбранного оператора (Гульнара)?"});
   EXPECT_FALSE(host.wait_shown);
   host.confirm = true;
-  page->btnDeleteOperatorClick();
+  Press("btnDeleteOperator");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Удалить выбранного оператора (Гульнара)?",
                                                       "Оператор удален."}));
@@ -101,18 +109,18 @@ TEST_F(OperatorsPage, ASearchThatHidesTheSelectedCashierLeavesNothingToDelete) {
   page->PageEntered();
   ASSERT_TRUE(Settle());
   Open(1);  // "Айгерим Садыкова"
-  page->tcOperators()->setCurrentWidget(page->tabOperatorList());
+  Back();
   QLineEdit* search = page->OperatorSearchList()->SearchBox();
   search->setText("Ерлан");
   EXPECT_EQ(page->SelectedOperatorRow(), nullptr);
-  page->btnDeleteOperatorClick();  // "Да" is the default answer: nothing may be asked
+  Press("btnDeleteOperator");  // "Да" is the default answer: nothing may be asked
   EXPECT_TRUE(TakeMessages().empty());
   EXPECT_FALSE(host.wait_shown);
   EXPECT_TRUE(SimOperator(2).is_object());
 
   // A cashier added while the search hides it is shown, and it is the one selected.
   search->setText("Садыкова");
-  page->btnAddOperatorClick();
+  Press("btnAddOperator");
   EXPECT_EQ(search->text(), "");
   ASSERT_NE(page->SelectedOperatorRow(), nullptr);
   EXPECT_EQ(page->SelectedOperatorRow()->text(), "Кассир");
@@ -139,7 +147,8 @@ TEST_F(OperatorsPage, ChangingTheServiceForgetsItsCashiersAndNothingOfThemIsSent
   EXPECT_FALSE(Find<QWidget>("grdOperatorEditor")->isEnabled());
   for (const char* field : {"edOperatorCode", "edOperatorName", "edOperatorPin"})
     EXPECT_EQ(Text(field), "") << field;
-  page->btnSaveOperatorClick();  // the old cashier's editor cannot be saved any more
+  Editor();
+  Press("btnSaveOperator");  // the old cashier's editor cannot be saved any more
   EXPECT_FALSE(host.wait_shown);
   EXPECT_EQ(scripted.Hits("/SaveOperator"), 0);
 
@@ -147,7 +156,7 @@ TEST_F(OperatorsPage, ChangingTheServiceForgetsItsCashiersAndNothingOfThemIsSent
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Rows(), QStringList{"Кассир Б | Код: 7"});
   Open(0);
-  page->btnSaveOperatorClick();
+  Press("btnSaveOperator");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(json::parse(scripted.LastBody("/SaveOperator")),
             json::parse(R"({"id":7,"name":"Кассир Б","access_pin":"","role":3,"owner_id":0,)"
@@ -163,11 +172,11 @@ TEST_F(OperatorsPage, SavingACashierKeepsTheEmailOwnerAndBindingsTheServiceHolds
   ASSERT_TRUE(Settle());
   Open(1);
   Type("edOperatorName", "Айгерим С.");
-  page->btnSaveOperatorClick();
+  Press("btnSaveOperator");
   ASSERT_TRUE(Settle());
   // Saved twice: the second time the reloaded list has no row selected.
   Type("edOperatorPin", "1212");
-  page->btnSaveOperatorClick();
+  Press("btnSaveOperator");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Операция выполнена успешно.",
                                                       "Операция выполнена успешно."}));
@@ -196,9 +205,18 @@ TEST_F(OperatorsPage, FailedCallsShowTheirTextAndKeepTheList) {
     std::vector<std::string> messages;
     int list_calls;  // refreshes that follow
   };
-  const auto refresh = [&] { page->btnRefreshOperatorListClick(); };
-  const auto save = [&] { page->btnSaveOperatorClick(); };
-  const auto remove = [&] { page->btnDeleteOperatorClick(); };
+  const auto refresh = [&] {
+    Back();
+    Press("btnRefreshOperatorList");
+  };
+  const auto save = [&] {
+    Editor();
+    Press("btnSaveOperator");
+  };
+  const auto remove = [&] {
+    Back();
+    Press("btnDeleteOperator");
+  };
   const std::string question = "Удалить выбранного оператора (Кассир 2)?";
   const Case cases[] = {
       {{"list, nobody listening", refresh, "/GetOperatorList", TFrom::Nobody, 0, ""},
@@ -262,19 +280,19 @@ TEST_F(OperatorsPage, ASaveUpdatesTheSelectedRowOnlyWhileOneIsSelected) {
   scripted.Answer("/GetOperatorList", 403, R"({"response_code":5,"response_data":"refused"})");
 
   Open(0);
-  page->btnSaveOperatorClick();
+  Press("btnSaveOperator");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Операция выполнена успешно.", "refused"}));
   EXPECT_EQ(Rows(), QStringList{"Переименован | Код: 2"});
   const TKKMOperator* held = TOperatorsPage::OperatorOf(List()->item(0));
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(
-      json::ToText(*held),
-      json::ToText(TKKMOperator{2, "Переименован", "", TKKMOperatorRole::lrCashier, 0, "", {}}));
+  EXPECT_EQ(RecordDifference(
+                *held, TKKMOperator{2, "Переименован", "", TKKMOperatorRole::lrCashier, 0, "", {}}),
+            "");
 
   scripted.Answer("/SaveOperator", 200,
                   R"({"response_code":0,"response_data":{"id":5,"name":"Другой","role":3}})");
-  page->btnSaveOperatorClick();
+  Press("btnSaveOperator");
   List()->clearSelection();  // before the answer arrives
   ASSERT_TRUE(Settle());
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Операция выполнена успешно.", "refused"}));

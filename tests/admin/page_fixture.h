@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QListWidget>
 #include <QtTest/QTest>
 #include <functional>
 #include <memory>
@@ -53,6 +54,21 @@ class AdminPageTest : public ::testing::Test {
     W* w = page->template findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
+  }
+
+  // Presses `button` as the user does, so that what its signal is connected to runs;
+  // only a button the user can see can be pressed.
+  void Press(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString() << " is not shown";
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  void Press(const char* name) { Press(Find<QAbstractButton>(name)); }
+  // Clicks `row` of `list` as the user does.
+  void ClickRow(QListWidget* list, QListWidgetItem* row) {
+    ASSERT_NE(row, nullptr);
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
   }
 
   // The messages shown since the last call, then forgotten.

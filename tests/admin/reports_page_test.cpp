@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QAccessible>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -13,46 +11,29 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
-#include <functional>
 #include <memory>
 
 #include "admin/reports_rules.h"
-#include "api/http_runner.h"
 #include "api/service.h"
 #include "lang/translate.h"
 #include "model/json_mapping.h"
 #include "model/json_text.h"
+#include "page_fixture.h"
 #include "render/report_image.h"
 #include "support/accessibility.h"
-#include "support/page_host.h"
-#include "support/sim_test_client.h"
+#include "support/same_record.h"
 #include "viewer/frm_document_image.h"
 #include "widgets/digits_edit.h"
 #include "widgets/ui_text.h"
 
-namespace fiscora {
+namespace fiscora::testing {
 namespace {
 
 using proto::common::MoneyValue;
+using proto::report::TMoneyPlacementEnum;
+using proto::report::TReportTypeEnum;
 
 const std::string kNotAReport = "Ошибка: ответ сервиса не содержит отчёта";
-
-// The stand-in main window with a real viewer window.
-class TViewerHost : public testing::TRecordingPageHost {
- public:
-  TfrmDocumentImage* DocumentViewer() const override { return viewer.get(); }
-  std::unique_ptr<TfrmDocumentImage> viewer = std::make_unique<TfrmDocumentImage>();
-};
-
-// An exchange that answers without a network and keeps what was sent.
-TExchange Answer(int status, std::string body, Json* sent = nullptr) {
-  return [status, body, sent](Json& descriptor, TCustomHTTPResponse& response) {
-    if (sent != nullptr) *sent = descriptor;
-    response.status_code = status;
-    response.status_text = status == 0 ? "Connection refused" : status == 200 ? "OK" : "Refused";
-    response.response_body = body;
-  };
-}
 
 // A report answer of `type` with a register header and one section.
 std::string ReportAnswer(int type) {
@@ -70,151 +51,148 @@ QImage Marker() {
   return image;
 }
 
-class ReportsPageTest : public ::testing::Test {
+// The page against the scripted service, with a real viewer window.
+class ReportsPageTest : public AdminPageTest<TReportsPage> {
  protected:
-  void TearDown() override { RemoveLanguagePairs(); }
-  // Runs a handler and waits for its completion.
-  void Run(void (TReportsPage::*handler)()) {
-    (page.*handler)();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !host.wait_shown; }, 10000))
-        << "the call did not complete";
+  void SetUp() override {
+    host.viewer = &viewer;
+    AdminPageTest::SetUp();
+    UseScripted();
   }
-  TfrmDocumentImage& Viewer() { return *host.viewer; }
+  void TearDown() override {
+    AdminPageTest::TearDown();
+    RemoveLanguagePairs();
+  }
+  // Presses a button of the page and waits for the call it starts to complete.
+  void Run(QAbstractButton* button) {
+    Press(button);
+    ASSERT_TRUE(host.wait_shown) << "no call was started";
+    ASSERT_TRUE(Settle()) << "the call did not complete";
+  }
+  TfrmDocumentImage& Viewer() { return viewer; }
 
-  TViewerHost host;
-  TReportsPage page{host};
+  TfrmDocumentImage viewer;
 };
 
-TEST_F(ReportsPageTest, ControlsAreNamedByTheirCaptionsAndOpenOnTheirDefaults) {
+TEST_F(ReportsPageTest, EveryControlIsNamedByItsCaption) {
   const std::pair<QWidget*, QString> named[] = {
-      {page.edReportPin(), "PIN-код оператора:"},
-      {page.edReportKkmOfdId(), "ID кассы:"},
-      {page.edMoneyPlacementSum(), "Сумма:"},
-      {page.cbMoneyPlacementType(), "Тип операции:"},
-      {page.btnMoneyPlacement(), "Служебный приход/расход"},
-      {page.cbReportType(), "Тип отчёта:"},
-      {page.btnReport(), "Печать отчёта"}};
+      {page->edReportPin(), "PIN-код оператора:"},
+      {page->edReportKkmOfdId(), "ID кассы:"},
+      {page->edMoneyPlacementSum(), "Сумма:"},
+      {page->cbMoneyPlacementType(), "Тип операции:"},
+      {page->btnMoneyPlacement(), "Служебный приход/расход"},
+      {page->cbReportType(), "Тип отчёта:"},
+      {page->btnReport(), "Печать отчёта"}};
   for (const auto& [control, name] : named)
     EXPECT_EQ(control->accessibleName(), name) << control->objectName().toStdString();
   // Nothing the user can reach is left without a name.
-  for (QWidget* control : page.findChildren<QWidget*>()) {
-    if (qobject_cast<QAbstractButton*>(control) == nullptr &&
-        qobject_cast<QLineEdit*>(control) == nullptr &&
-        qobject_cast<QComboBox*>(control) == nullptr)
-      continue;
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-    ASSERT_NE(accessible, nullptr);
-    EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
-        << control->objectName().toStdString();
-  }
-  EXPECT_EQ(page.cbMoneyPlacementType()->currentText(), "Внесение");
-  EXPECT_EQ(page.cbMoneyPlacementType()->count(), 2);
-  EXPECT_EQ(page.cbMoneyPlacementType()->itemText(1), "Изъятие");
-  EXPECT_EQ(page.cbReportType()->currentText(), "X-отчёт");
-  QStringList types;
-  for (int i = 0; i < page.cbReportType()->count(); ++i) types << page.cbReportType()->itemText(i);
-  EXPECT_EQ(types, QStringList({"Z-отчёт", "X-отчёт", "По секциям", "По кассирам"}));
-  EXPECT_EQ(page.edReportPin()->echoMode(), QLineEdit::Password);
+  const QStringList unnamed = UnnamedControls(page.get());
+  EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+}
+
+TEST_F(ReportsPageTest, UntouchedChoicesAskForAnXReportAndADeposit) {
+  scripted.Answer("/MoneyPlacement", 200, R"({"response_code":0,"response_data":{}})");
+  page->RegisterShown("100101");
+  page->edReportPin()->setText("1111");
+  page->edMoneyPlacementSum()->setText("10");
+  Run(page->btnMoneyPlacement());
+  EXPECT_EQ(
+      json::FromText<TSimpleMoneyPlacementRequest>(scripted.LastBody("/MoneyPlacement")).operation,
+      TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT);
+  Run(page->btnReport());
+  EXPECT_EQ(json::FromText<TSimpleReportRequest>(scripted.LastBody("/ZXReport")).report_type,
+            TReportTypeEnum::REPORT_X);
 }
 
 TEST_F(ReportsPageTest, FieldsTakeOnlyWhatTheirFiltersAllow) {
-  QTest::keyClicks(page.edReportPin(), "12a3");
-  EXPECT_EQ(page.edReportPin()->text(), "123");
-  QTest::keyClicks(page.edReportKkmOfdId(), "10-01 01");
-  EXPECT_EQ(page.edReportKkmOfdId()->text(), "100101");
+  QTest::keyClicks(page->edReportPin(), "12a3");
+  EXPECT_EQ(page->edReportPin()->text(), "123");
+  EXPECT_EQ(page->edReportPin()->echoMode(), QLineEdit::Password);  // the PIN is never shown
+  QTest::keyClicks(page->edReportKkmOfdId(), "10-01 01");
+  EXPECT_EQ(page->edReportKkmOfdId()->text(), "100101");
   // A comma turns into a point as it is typed.
-  QTest::keyClicks(page.edMoneyPlacementSum(), "1a50,5-");
-  EXPECT_EQ(page.edMoneyPlacementSum()->text(), "150.5");
+  QTest::keyClicks(page->edMoneyPlacementSum(), "1a50,5-");
+  EXPECT_EQ(page->edMoneyPlacementSum()->text(), "150.5");
 }
 
 TEST_F(ReportsPageTest, ARegisterIdOrASumThatCannotBeSentIsRefusedNamingItsField) {
   const std::string id_refused =
       "Запрос не отправлен.\r\nВ поле \"ID кассы\" должно быть целое число от 0 до 4294967295.";
   const std::string sum_refused = "Запрос не отправлен.\r\nВ поле \"Сумма\" должно быть число.";
-  const auto id_field = [this] { return static_cast<QLineEdit*>(page.edReportKkmOfdId()); };
-  const auto sum_field = [this] { return page.edMoneyPlacementSum(); };
+  const auto id_field = [this] { return static_cast<QLineEdit*>(page->edReportKkmOfdId()); };
+  const auto sum_field = [this] { return page->edMoneyPlacementSum(); };
+  const auto report = [this] { return page->btnReport(); };
+  const auto movement = [this] { return page->btnMoneyPlacement(); };
   const struct {
     const char* what;
-    void (TReportsPage::*handler)();
+    std::function<QPushButton*()> button;
     const char* id;
     const char* sum;
     std::string message;
     std::function<QLineEdit*()> field;
   } cases[] = {
-      {"report, id too large", &TReportsPage::btnReportClick, "4294967296", "", id_refused,
-       id_field},
-      {"movement, id too large", &TReportsPage::btnMoneyPlacementClick, "99999999999", "10",
-       id_refused, id_field},
-      {"movement, sum with two points", &TReportsPage::btnMoneyPlacementClick, "100101", "1.2.3",
-       sum_refused, sum_field},
-      {"movement, a point alone", &TReportsPage::btnMoneyPlacementClick, "100101", ".", sum_refused,
-       sum_field},
+      {"report, id too large", report, "4294967296", "", id_refused, id_field},
+      {"movement, id too large", movement, "99999999999", "10", id_refused, id_field},
+      {"movement, sum with two points", movement, "100101", "1.2.3", sum_refused, sum_field},
+      {"movement, a point alone", movement, "100101", ".", sum_refused, sum_field},
   };
-  page.show();
-  page.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-  page.edReportPin()->setText("1111");
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  page->edReportPin()->setText("1111");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     host.messages.clear();
-    page.edReportKkmOfdId()->setText(c.id);
-    page.edMoneyPlacementSum()->setText(c.sum);
-    bool sent = false;
-    page.Exchange = [&sent](Json&, TCustomHTTPResponse& response) {
-      sent = true;
-      response.status_code = 200;
-    };
-    (page.*c.handler)();
-    EXPECT_FALSE(host.wait_shown);
-    QTest::qWait(20);
-    EXPECT_FALSE(sent);  // nothing goes out as 0
+    page->edReportKkmOfdId()->setText(c.id);
+    page->edMoneyPlacementSum()->setText(c.sum);
+    Press(c.button());
+    EXPECT_FALSE(host.wait_shown);  // nothing goes out as 0
     EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
     EXPECT_TRUE(c.field()->hasFocus());
-    EXPECT_EQ(page.edReportKkmOfdId()->text(), c.id);  // what was typed stays
-    EXPECT_EQ(page.edMoneyPlacementSum()->text(), c.sum);
+    EXPECT_EQ(page->edReportKkmOfdId()->text(), c.id);  // what was typed stays
+    EXPECT_EQ(page->edMoneyPlacementSum()->text(), c.sum);
   }
+  EXPECT_TRUE(scripted.Bodies().empty());
 }
 
 TEST_F(ReportsPageTest, ALanguageChangeRebuildsTheItemsKeepingTheChoice) {
-  page.cbReportType()->setCurrentIndex(3);
-  page.cbMoneyPlacementType()->setCurrentIndex(1);
+  page->cbReportType()->setCurrentIndex(3);
+  page->cbMoneyPlacementType()->setCurrentIndex(1);
   ApplyLanguagePairs({{"По кассирам", "Кассирлер бойынша"},
                       {"Изъятие", "Алу"},
                       {"Тип отчёта:", "Есеп түрі:"},
                       {"Печать отчёта", "Есепті басып шығару"}});
   AnnounceLanguageChange();
-  EXPECT_EQ(page.cbReportType()->currentIndex(), 3);
-  EXPECT_EQ(page.cbReportType()->currentText(), "Кассирлер бойынша");
-  EXPECT_EQ(page.cbReportType()->itemText(1), "X-отчёт");
-  EXPECT_EQ(page.cbMoneyPlacementType()->currentText(), "Алу");
-  EXPECT_EQ(page.cbReportType()->accessibleName(), "Есеп түрі:");
-  EXPECT_EQ(page.btnReport()->text(), "Есепті басып шығару");
-  EXPECT_EQ(page.findChild<QGroupBox*>("gbReport")->title(), "Есепті басып шығару");
+  EXPECT_EQ(page->cbReportType()->currentIndex(), 3);
+  EXPECT_EQ(page->cbReportType()->currentText(), "Кассирлер бойынша");
+  EXPECT_EQ(page->cbReportType()->itemText(1), "X-отчёт");
+  EXPECT_EQ(page->cbMoneyPlacementType()->currentText(), "Алу");
+  EXPECT_EQ(page->cbReportType()->accessibleName(), "Есеп түрі:");
+  EXPECT_EQ(page->btnReport()->text(), "Есепті басып шығару");
+  EXPECT_EQ(page->findChild<QGroupBox*>("gbReport")->title(), "Есепті басып шығару");
   RemoveLanguagePairs();
   AnnounceLanguageChange();
-  EXPECT_EQ(page.cbReportType()->currentText(), "По кассирам");
-  EXPECT_EQ(page.cbReportType()->count(), 4);
+  EXPECT_EQ(page->cbReportType()->currentText(), "По кассирам");
+  EXPECT_EQ(page->cbReportType()->count(), 4);
 }
 
 TEST_F(ReportsPageTest, TheCashMovementCaptionWrapsInsideItsButton) {
   ApplyLanguagePairs(
       {{"Служебный приход/расход", "Кассаға қызметтік кіріс немесе кассадан қызметтік шығыс"}});
   AnnounceLanguageChange();
-  page.resize(330, 657);
-  page.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-  const auto* caption = page.findChild<QLabel*>("lblMoneyPlacementCaption");
+  page->resize(330, 657);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  const auto* caption = page->findChild<QLabel*>("lblMoneyPlacementCaption");
   ASSERT_NE(caption, nullptr);
   EXPECT_GT(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->width());
   EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));  // every line shows
-  EXPECT_TRUE(page.btnMoneyPlacement()->rect().contains(caption->geometry()));
-  EXPECT_EQ(page.btnMoneyPlacement()->accessibleName(), caption->text());
+  EXPECT_TRUE(page->btnMoneyPlacement()->rect().contains(caption->geometry()));
+  EXPECT_EQ(page->btnMoneyPlacement()->accessibleName(), caption->text());
 }
 
 TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
   host.pin = "9999";  // the administrator PIN is never sent from this page
-  page.RegisterShown("100101");
-  page.edReportPin()->setText("1111");
+  page->RegisterShown("100101");
+  page->edReportPin()->setText("1111");
   struct Case {
     int asked;     // item of cbReportType
     int answered;  // report_type of the answer
@@ -231,13 +209,13 @@ TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
     scroll->setValue(scroll->maximum());
     ASSERT_GT(scroll->value(), 0);
     Viewer().hide();
-    page.cbReportType()->setCurrentIndex(c.asked);
-    Json sent;
-    page.Exchange = Answer(200, ReportAnswer(c.answered), &sent);
-    Run(&TReportsPage::btnReportClick);
+    page->cbReportType()->setCurrentIndex(c.asked);
+    scripted.Answer("/ZXReport", 200, ReportAnswer(c.answered));
+    const int calls = scripted.Hits("/ZXReport");
+    Run(page->btnReport());
 
-    EXPECT_EQ(sent["url"], "http://127.0.0.1:8080/ZXReport");
-    EXPECT_EQ(json::write(sent["body"]),
+    EXPECT_EQ(scripted.Hits("/ZXReport"), calls + 1);
+    EXPECT_EQ(scripted.LastBody("/ZXReport"),
               R"({"kkm_ofd_id":100101,"pin":"1111","is_printable":true,"image_width":0,)"
               R"("report_type":)" +
                   std::to_string(c.asked) + "}");
@@ -269,8 +247,8 @@ TEST_F(ReportsPageTest, TheAnsweredReportTypeChoosesTheRendererNotTheCombo) {
 TEST_F(ReportsPageTest, AReportTypeThatCannotBeDrawnIsSaidAndNoEarlierDocumentIsShown) {
   Viewer().ShowDocument(Marker());
   Viewer().hide();
-  page.Exchange = Answer(200, R"({"response_code":0,"response_data":{"report_type":4}})");
-  Run(&TReportsPage::btnReportClick);
+  scripted.Answer("/ZXReport", 200, R"({"response_code":0,"response_data":{"report_type":4}})");
+  Run(page->btnReport());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].rfind("Отчёт не показан: тип отчёта 4 ", 0), 0u) << host.messages[0];
   EXPECT_FALSE(Viewer().isVisible());  // the earlier document is not offered as the answer
@@ -279,68 +257,78 @@ TEST_F(ReportsPageTest, AReportTypeThatCannotBeDrawnIsSaidAndNoEarlierDocumentIs
 
 TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlone) {
   struct Case {
-    const char* what;
-    void (TReportsPage::*handler)();
-    int status;
-    std::string body;
+    TAnswered call;
     std::string message;
   };
+  const auto report = [this] { Press(page->btnReport()); };
+  const auto movement = [this] { Press(page->btnMoneyPlacement()); };
   const std::string not_json = "<html>done</html>";
   const Case cases[] = {
-      {"report, no connection", &TReportsPage::btnReportClick, 0, "", "Ошибка соединения."},
-      {"report refused", &TReportsPage::btnReportClick, 400,
-       R"({"response_code":35,"response_data":"kkm_shift_state_is_not_opened"})",
+      {{"report, no connection", report, "/ZXReport", TFrom::Nobody, 0, ""}, "Ошибка соединения."},
+      {{"report refused", report, "/ZXReport", TFrom::Scripted, 400,
+        R"({"response_code":35,"response_data":"kkm_shift_state_is_not_opened"})"},
        "kkm_shift_state_is_not_opened"},
-      {"report refused inside a 200", &TReportsPage::btnReportClick, 200,
-       R"({"response_code":35,"response_data":"kkm_shift_state_is_not_opened"})",
+      {{"report refused inside a 200", report, "/ZXReport", TFrom::Scripted, 200,
+        R"({"response_code":35,"response_data":"kkm_shift_state_is_not_opened"})"},
        "Код ответа: 35\r\nТекст ответа: kkm_shift_state_is_not_opened"},
-      {"report answer without a document", &TReportsPage::btnReportClick, 200,
-       R"({"response_code":0,"response_data":{"report_type":1}})", kNotAReport},
-      {"a cash movement's answer to a report", &TReportsPage::btnReportClick, 200,
-       R"({"response_code":0,"response_data":{}})", kNotAReport},
+      {{"report answer without a document", report, "/ZXReport", TFrom::Scripted, 200,
+        R"({"response_code":0,"response_data":{"report_type":1}})"},
+       kNotAReport},
+      {{"a cash movement's answer to a report", report, "/ZXReport", TFrom::Scripted, 200,
+        R"({"response_code":0,"response_data":{}})"},
+       kNotAReport},
       // A Z report closes the shift: answered with nothing readable, whether it did
       // is unknown.
-      {"Z report answer not JSON", &TReportsPage::btnReportClick, 200, not_json,
+      {{"Z report answer not JSON", report, "/ZXReport", TFrom::Scripted, 200, not_json},
        std::string(kZReportUnknownText) + "\r\n[200] OK\r\n"
                                           "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
-      {"cash movement, no connection", &TReportsPage::btnMoneyPlacementClick, 0, "",
+      {{"cash movement, no connection", movement, "/MoneyPlacement", TFrom::Nobody, 0, ""},
        "Ошибка соединения."},
-      {"cash movement refused", &TReportsPage::btnMoneyPlacementClick, 400,
-       R"({"response_code":58,"response_data":"not_enough_cash"})", "not_enough_cash"},
-      {"cash movement refused inside a 200", &TReportsPage::btnMoneyPlacementClick, 200,
-       R"({"response_code":58,"response_data":"not_enough_cash"})",
+      {{"cash movement refused", movement, "/MoneyPlacement", TFrom::Scripted, 400,
+        R"({"response_code":58,"response_data":"not_enough_cash"})"},
+       "not_enough_cash"},
+      {{"cash movement refused inside a 200", movement, "/MoneyPlacement", TFrom::Scripted, 200,
+        R"({"response_code":58,"response_data":"not_enough_cash"})"},
        "Код ответа: 58\r\nТекст ответа: not_enough_cash"},
       // Done: a 200 without a refusal code, whatever else its envelope holds.
-      {"cash movement done", &TReportsPage::btnMoneyPlacementClick, 200,
-       R"({"response_code":0,"response_data":{}})", "Операция выполнена успешно."},
+      {{"cash movement done", movement, "/MoneyPlacement", TFrom::Scripted, 200,
+        R"({"response_code":0,"response_data":{}})"},
+       "Операция выполнена успешно."},
       // An answer that cannot be read never says the movement was done.
-      {"cash movement answered with a body that is not JSON", &TReportsPage::btnMoneyPlacementClick,
-       200, not_json,
+      {{"cash movement answered with a body that is not JSON", movement, "/MoneyPlacement",
+        TFrom::Scripted, 200, not_json},
        "Ответ сервиса не получен или не прочитан: неизвестно, зарегистрирована ли операция. "
        "Прежде чем повторять её, проверьте состояние кассы, например X-отчётом.\r\n[200] OK\r\n"
        "Unexpected token ILLEGAL. (Line: 1 Col: 1)"},
   };
-  page.edReportPin()->setText("1111");
-  page.edReportKkmOfdId()->setText("100101");
-  page.edMoneyPlacementSum()->setText("250.75");
-  page.cbMoneyPlacementType()->setCurrentIndex(1);
-  page.cbReportType()->setCurrentIndex(0);
+  page->edReportPin()->setText("1111");
+  page->edReportKkmOfdId()->setText("100101");
+  page->edMoneyPlacementSum()->setText("250.75");
+  page->cbMoneyPlacementType()->setCurrentIndex(1);
+  page->cbReportType()->setCurrentIndex(0);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.call.what);
     Viewer().ShowDocument(Marker());
     Viewer().hide();
-    host.messages.clear();
-    page.Exchange = Answer(c.status, c.body);
-    Run(c.handler);
-    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(RunAnswered(c.call), std::vector<std::string>{c.message});
     EXPECT_FALSE(Viewer().isVisible());
     EXPECT_EQ(Viewer().Bitmap(), Marker());
-    EXPECT_EQ(page.edReportPin()->text(), "1111");
-    EXPECT_EQ(page.edReportKkmOfdId()->text(), "100101");
-    EXPECT_EQ(page.edMoneyPlacementSum()->text(), "250.75");
-    EXPECT_EQ(page.cbMoneyPlacementType()->currentIndex(), 1);
-    EXPECT_EQ(page.cbReportType()->currentIndex(), 0);
+    EXPECT_EQ(page->edReportPin()->text(), "1111");
+    EXPECT_EQ(page->edReportKkmOfdId()->text(), "100101");
+    EXPECT_EQ(page->edMoneyPlacementSum()->text(), "250.75");
+    EXPECT_EQ(page->cbMoneyPlacementType()->currentIndex(), 1);
+    EXPECT_EQ(page->cbReportType()->currentIndex(), 0);
   }
+  // What went out, to the scripted service: the report and the withdrawal as typed.
+  const auto report_sent = json::FromText<TSimpleReportRequest>(scripted.LastBody("/ZXReport"));
+  EXPECT_EQ(RecordDifference(report_sent, {100101, "1111", true, 0, TReportTypeEnum::REPORT_Z}),
+            "");
+  const auto movement_sent =
+      json::FromText<TSimpleMoneyPlacementRequest>(scripted.LastBody("/MoneyPlacement"));
+  EXPECT_EQ(
+      RecordDifference(movement_sent,
+                       {100101, "1111", TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL, 250.75}),
+      "");
 }
 
 TEST_F(ReportsPageTest, ACallSentButNotAnsweredSaysWhetherItsOutcomeIsKnown) {
@@ -383,8 +371,8 @@ TEST_F(ReportsPageTest, AReportTooLargeToDrawIsRefusedWithAMessage) {
   for (int i = 0; i < 4000; ++i) sections.push_back(section);
   Viewer().ShowDocument(Marker());
   Viewer().hide();
-  page.Exchange = Answer(200, json::write(answer));
-  Run(&TReportsPage::btnReportClick);
+  scripted.Answer("/ZXReport", 200, json::write(answer));
+  Run(page->btnReport());
   EXPECT_EQ(host.messages,
             std::vector<std::string>{DocumentTooLargeMessage(kDefaultDocumentWidth)});
   EXPECT_FALSE(Viewer().isVisible());
@@ -396,29 +384,27 @@ TEST_F(ReportsPageTest, AReportTooLargeToDrawIsRefusedWithAMessage) {
 class ReportsPageOnTheService : public ReportsPageTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sim.started()) << sim.error();
-    host.settings.port = std::to_string(sim.port());
-    page.RegisterShown("100101");
-    page.edReportPin()->setText("1111");
-    // The real exchange, keeping the answer to compare the report with.
-    page.Exchange = [this](Json& descriptor, TCustomHTTPResponse& response) {
-      ExecuteHTTPRequest(descriptor, response);
-      last_body = response.response_body;
-    };
+    ReportsPageTest::SetUp();
+    UseSim();
+    host.calls = std::make_shared<TRecordedCalls>();  // to compare the report with its answer
+    page->RegisterShown("100101");
+    page->edReportPin()->setText("1111");
   }
   // Asks for a report of `type` on the page; the answer's document.
   TReportAnswer Report(int type) {
-    page.cbReportType()->setCurrentIndex(type);
+    page->cbReportType()->setCurrentIndex(type);
     host.messages.clear();
-    Run(&TReportsPage::btnReportClick);
-    return ReadReportAnswer(json::parse(last_body).at("response_data"));
+    Run(page->btnReport());
+    const std::vector<TCallRecord> records = host.calls->Records();
+    if (records.empty() || records.back().path != "/ZXReport") return {};
+    return ReadReportAnswer(json::parse(records.back().response_body.text).at("response_data"));
   }
   void Placement(int operation, const char* sum) {
-    page.cbMoneyPlacementType()->setCurrentIndex(operation);
-    page.edMoneyPlacementSum()->clear();
-    QTest::keyClicks(page.edMoneyPlacementSum(), sum);
+    page->cbMoneyPlacementType()->setCurrentIndex(operation);
+    page->edMoneyPlacementSum()->clear();
+    QTest::keyClicks(page->edMoneyPlacementSum(), sum);
     host.messages.clear();
-    Run(&TReportsPage::btnMoneyPlacementClick);
+    Run(page->btnMoneyPlacement());
   }
   QImage Drawn(const TReportAnswer& a) {
     QImage image;
@@ -429,9 +415,6 @@ class ReportsPageOnTheService : public ReportsPageTest {
       BuildCustomReportImage(image, a.Report, r.report_type, 0, r.reg_info, r.vat_certificate);
     return image;
   }
-
-  sim::test::SimFixture sim{sim::test::TestOptions()};
-  std::string last_body;
 };
 
 const proto::report::TMoneyPlacement* Movement(const proto::report::TZXReport& report, int op) {
@@ -468,7 +451,7 @@ TEST_F(ReportsPageOnTheService, TheReportsOfAShiftAddUpToItsTicketsAndMovements)
   EXPECT_EQ(host.messages, std::vector<std::string>{"Операция выполнена успешно."});
   Placement(1, "200,5");  // typed with a comma
   EXPECT_EQ(host.messages, std::vector<std::string>{"Операция выполнена успешно."});
-  EXPECT_EQ(page.edMoneyPlacementSum()->text(), "200.5");
+  EXPECT_EQ(page->edMoneyPlacementSum()->text(), "200.5");
   // More than the drawer holds is refused by the service, in its words.
   Placement(1, "5000");
   ASSERT_EQ(host.messages.size(), 1u);
@@ -511,13 +494,13 @@ TEST_F(ReportsPageOnTheService, TheReportsOfAShiftAddUpToItsTicketsAndMovements)
     }
   }
   // The Z report closed the shift: there is nothing to report until it opens again.
-  page.cbReportType()->setCurrentIndex(1);
+  page->cbReportType()->setCurrentIndex(1);
   host.messages.clear();
-  Run(&TReportsPage::btnReportClick);
+  Run(page->btnReport());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].find("kkm_shift_state_is_not_opened"), std::string::npos)
       << host.messages[0];
 }
 
 }  // namespace
-}  // namespace fiscora
+}  // namespace fiscora::testing

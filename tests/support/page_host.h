@@ -1,19 +1,39 @@
 #pragma once
 
 // A stand-in for the main window, for testing a page on its own: it records what
-// the page asks of its host, keeps the messages it is given to show, and hands the
-// completions of the page's calls to this thread's event queue.
+// the page asks of its host, keeps the messages it is given to show, hands the
+// completions of the page's calls to this thread's event queue and, when asked,
+// keeps the record of every call as the call journal gets it.
 
 #include <QStackedWidget>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "api/call_record.h"
 #include "common/ui_thread.h"
 #include "widgets/page.h"
 #include "widgets/slide.h"
 
 namespace fiscora::testing {
+
+// The records of the calls, in the order their workers made them.
+class TRecordedCalls : public ICallRecorder {
+ public:
+  void Record(TCallRecord record) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.push_back(std::move(record));
+  }
+  std::vector<TCallRecord> Records() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<TCallRecord> records_;
+};
 
 class TRecordingPageHost : public IPageHost, public IMessageService {
  public:
@@ -32,7 +52,8 @@ class TRecordingPageHost : public IPageHost, public IMessageService {
   std::vector<std::string> messages;  // every text shown, questions included
   bool confirm = true;                // the answer to every confirmation
   bool wait_shown = false;
-  TfrmDocumentImage* viewer = nullptr;  // the window documents are drawn into
+  TfrmDocumentImage* viewer = nullptr;    // the window documents are drawn into
+  std::shared_ptr<TRecordedCalls> calls;  // where the calls are recorded; none by default
 
   TConnectionSettings ConnectionSettings() const override { return settings; }
   std::string AccessPin() const override { return pin; }
@@ -40,6 +61,7 @@ class TRecordingPageHost : public IPageHost, public IMessageService {
   void HideWait() override { wait_shown = false; }
   IMessageService& Messages() override { return *this; }
   std::shared_ptr<TCallGate> CallGate() override { return gate_; }
+  std::shared_ptr<ICallRecorder> CallRecorder() override { return calls; }
 
   bool IsCurrentPage(const TPage* page) const override { return page == current_page; }
   void SetHeaderTitle(std::string_view title) override { header_titles.emplace_back(title); }

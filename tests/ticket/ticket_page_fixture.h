@@ -1,8 +1,8 @@
 #pragma once
 
 // What the ticket page's tests share: the page against a stand-in main window,
-// a loopback cash core that keeps what it is sent, and typing and clicking as a
-// user does.
+// the scripted cash core on loopback (which keeps what it is sent) as the page's
+// service, and typing and clicking as a user does.
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,14 @@
 #include <QtTest/QTest>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "support/loopback.h"
 #include "support/page_host.h"
+#include "support/scripted_service.h"
 #include "support/test_folder.h"
 #include "ticket/ticket_page.h"
 #include "viewer/frm_document_image.h"
@@ -42,41 +40,6 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-// A stand-in cash core on loopback: answers "/TradeOperation" and "/GetDocument"
-// as told and keeps the bodies it was sent.
-class TTicketService {
- public:
-  TTicketService() {
-    for (const char* path : {"/TradeOperation", "/GetDocument"}) {
-      loopback_.server.Post(path,
-                            [this, path](const httplib::Request& req, httplib::Response& res) {
-                              std::lock_guard lock(mutex_);
-                              bodies_.push_back({path, req.body});
-                              const auto& [status, body, type] = answers_[path];
-                              res.status = status;
-                              res.set_content(body, type);
-                            });
-    }
-    EXPECT_TRUE(loopback_.Start());
-  }
-  void Answer(const std::string& path, int status, std::string body,
-              std::string type = "application/json") {
-    std::lock_guard lock(mutex_);
-    answers_[path] = {status, std::move(body), std::move(type)};
-  }
-  std::vector<std::pair<std::string, std::string>> Bodies() {
-    std::lock_guard lock(mutex_);
-    return bodies_;
-  }
-  int port() const { return loopback_.port; }
-
- private:
-  testing::TLoopbackServer<httplib::Server> loopback_;
-  std::mutex mutex_;
-  std::map<std::string, std::tuple<int, std::string, std::string>> answers_;
-  std::vector<std::pair<std::string, std::string>> bodies_;
-};
 
 // The answer to a closed sale as the service gives it.
 inline std::string SaleAnswer(const char* extra_body = "") {
@@ -97,6 +60,8 @@ inline std::string SaleAnswer(const char* extra_body = "") {
 class TicketPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(service.started());
+    PointAt(service.port());
     ui::ApplyAppearance(*qApp);
     host.viewer = &viewer;
     folder = test::FreshTestFolder("fiscora_ticket_page");
@@ -160,6 +125,7 @@ class TicketPageTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return !host.wait_shown; }, 15000);
   }
 
+  testing::TScriptedService service;  // the page's service unless a test points elsewhere
   testing::TRecordingPageHost host;
   TfrmDocumentImage viewer;
   std::filesystem::path folder;

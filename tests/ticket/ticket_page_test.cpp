@@ -25,9 +25,7 @@ namespace fiscora::ticket_test {
 namespace {
 
 TEST_F(TicketPageTest, ClosingSendsTheTicketAsComposedNowAndShowsTheReceipt) {
-  TTicketService service;
   service.Answer("/TradeOperation", 200, SaleAnswer());
-  PointAt(service.port());
   Type("edTicketPin", "1111");
   Type("edTicketKkmOfdId", "100101");
   AddItem(0, "Pepsi 1 л", "450", "2");
@@ -107,9 +105,7 @@ TEST_F(TicketPageTest, TheResponseDumpHoldsEveryTextOfTheAnswerAsItCame) {
 }
 
 TEST_F(TicketPageTest, WhatIsTypedIntoAPositionGoesOutAsTyped) {
-  TTicketService service;
   service.Answer("/TradeOperation", 200, SaleAnswer());
-  PointAt(service.port());
   Type("edTicketPin", "1111");
   Type("edTicketKkmOfdId", "100101");
   // Texts that look like dates or times to a reader of JSON.
@@ -143,9 +139,7 @@ TEST_F(TicketPageTest, WhatIsTypedIntoAPositionGoesOutAsTyped) {
 }
 
 TEST_F(TicketPageTest, TheCopyOfTheLastTicketIsDrawnAgainWithTheCopyMark) {
-  TTicketService service;
   service.Answer("/TradeOperation", 200, SaleAnswer());
-  PointAt(service.port());
   EXPECT_FALSE(Find<QPushButton>("btnPrintCopy")->isVisibleTo(page.get()));
   page->btnPrintCopyClick();  // no ticket closed yet: nothing is sent
   EXPECT_FALSE(host.wait_shown);
@@ -194,9 +188,7 @@ TEST_F(TicketPageTest, TheCopyOfTheLastTicketIsDrawnAgainWithTheCopyMark) {
 }
 
 TEST_F(TicketPageTest, AReceiptTooLargeToDrawIsRefusedAndTheViewerKeepsItsDocument) {
-  TTicketService service;
   service.Answer("/TradeOperation", 200, SaleAnswer());
-  PointAt(service.port());
   Type("edTicketPin", "1111");
   Type("edTicketKkmOfdId", "100101");
   AddItem(0, "Pepsi 1 л", "450", "2");
@@ -220,7 +212,6 @@ TEST_F(TicketPageTest, AReceiptTooLargeToDrawIsRefusedAndTheViewerKeepsItsDocume
 }
 
 TEST_F(TicketPageTest, EveryFailureOfClosingEndsWithTheOverlayHiddenAMessageAndThePageUnchanged) {
-  TTicketService service;
   testing::TRawServer reset_mid_body(
       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n"
       R"({"response_code":0,"response_data":{"body":)");
@@ -283,9 +274,7 @@ TEST_F(TicketPageTest, EveryFailureOfClosingEndsWithTheOverlayHiddenAMessageAndT
 }
 
 TEST_F(TicketPageTest, ARequestDumpThatCannotBeWrittenIsReportedAndTheSaleGoesOn) {
-  TTicketService service;
   service.Answer("/TradeOperation", 200, SaleAnswer());
-  PointAt(service.port());
   page->SetDumpFolder((folder / "no such folder").string());
   Type("edTicketPin", "1111");
   Type("edTicketKkmOfdId", "100101");
