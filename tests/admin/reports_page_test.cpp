@@ -21,6 +21,7 @@
 #include "page_fixture.h"
 #include "render/report_image.h"
 #include "support/accessibility.h"
+#include "support/loopback.h"
 #include "support/same_record.h"
 #include "viewer/frm_document_image.h"
 #include "widgets/digits_edit.h"
@@ -332,36 +333,37 @@ TEST_F(ReportsPageTest, EveryFailureShowsItsTextAndLeavesThePageAndTheViewerAlon
 }
 
 TEST_F(ReportsPageTest, ACallSentButNotAnsweredSaysWhetherItsOutcomeIsKnown) {
-  const std::string timed_out = "Operation timed out: no response within 20000 milliseconds";
+  // The request reaches the service, whose answer is cut off halfway.
+  testing::TRawServer cut_mid_body(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n"
+      R"({"response_code":0,"response_data":{"body":)");
   struct Case {
     const char* what;
-    void (TReportsPage::*handler)();
+    QAbstractButton* button;
     int report_type;
-    std::string message;
+    std::string message;  // the message's start
   };
   const Case cases[] = {
-      {"Z report", &TReportsPage::btnReportClick, 0,
-       std::string(kZReportUnknownText) + "\r\n" + timed_out},
+      {"Z report", page->btnReport(), 0, std::string(kZReportUnknownText) + "\r\n"},
       // An X report changes nothing: trying again is safe.
-      {"X report", &TReportsPage::btnReportClick, 1, "Ошибка соединения."},
-      {"cash movement", &TReportsPage::btnMoneyPlacementClick, 0,
-       std::string(kMoneyPlacementUnknownText) + "\r\n" + timed_out},
+      {"X report", page->btnReport(), 1, "Ошибка соединения."},
+      {"cash movement", page->btnMoneyPlacement(), 0,
+       std::string(kMoneyPlacementUnknownText) + "\r\n"},
   };
-  page.edReportPin()->setText("1111");
-  page.edReportKkmOfdId()->setText("100101");
+  page->edReportPin()->setText("1111");
+  page->edReportKkmOfdId()->setText("100101");
+  page->edMoneyPlacementSum()->setText("250.75");
+  host.settings.port = std::to_string(cut_mid_body.port);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.messages.clear();
-    page.cbReportType()->setCurrentIndex(c.report_type);
-    page.Exchange = [&timed_out](Json&, TCustomHTTPResponse& response) {
-      response.wire.sent = true;
-      response.status_code = 0;
-      response.status_text = timed_out;
-    };
-    Run(c.handler);
-    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+    page->cbReportType()->setCurrentIndex(c.report_type);
+    Run(c.button);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind(c.message, 0), 0u) << host.messages[0];
     EXPECT_FALSE(Viewer().isVisible());
   }
+  EXPECT_EQ(cut_mid_body.Requests().size(), 3u);  // each was sent
 }
 
 TEST_F(ReportsPageTest, AReportTooLargeToDrawIsRefusedWithAMessage) {

@@ -45,9 +45,7 @@ class TLanguage {
 };
 
 TEST_F(TicketPageTest, TheAmountsAreHeardWithTheirCaptionsInEitherLanguage) {
-  TTicketService service;
   service.Answer("/TradeOperation", 200, SaleAnswer());
-  PointAt(service.port());
   Type("edTicketPin", "1111");
   Type("edTicketKkmOfdId", "100101");
   AddItem(0, "Pepsi 1 л", "400.99", "1");
@@ -178,9 +176,7 @@ TEST_F(TicketPageTest, DeleteOnARowAsksTheSameQuestionAndTheListKeepsTheFocus) {
 }
 
 TEST_F(TicketPageTest, TabFollowsThePageAsItIsSeenWithNoStopThatCannotBeSeen) {
-  TTicketService service;
   service.Answer("/TradeOperation", 200, SaleAnswer());
-  PointAt(service.port());
   ShowActive(page.get());
   AddItem(0, "Pepsi 1 л", "450", "1");
   AddItem(0, "Батон, шт", "180", "1");

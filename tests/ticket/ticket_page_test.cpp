@@ -87,12 +87,10 @@ TEST_F(TicketPageTest, ClosingSendsTheTicketAsComposedNowAndShowsTheReceipt) {
 }
 
 TEST_F(TicketPageTest, TheResponseDumpHoldsEveryTextOfTheAnswerAsItCame) {
-  TTicketService service;
   const std::string answer =
       SaleAnswer(R"("operator":{"code":1,"name":"12:30:00"},)"
                  R"("extension_options":{"customer_iin_or_bin":"2026-12-31T23:00:00Z"},)");
   service.Answer("/TradeOperation", 200, answer);
-  PointAt(service.port());
   Type("edTicketPin", "1111");
   Type("edTicketKkmOfdId", "100101");
   AddItem(0, "Pepsi 1 л", "450", "2");
