@@ -332,7 +332,7 @@ TRowRect DrawFieldRow(TFieldRow& row, QPainter& canvas, const QRectF& bounds, QR
     if (laidOut[i] && f.TextRect.width() > 0) {
       const TBounds& m = MarginsOf(f);
       const TCellLines& lines = *laidOut[i];
-      const int shown = lines.LinesWithin(rowH - m.Top - m.Bottom);
+      const int shown = lines.LinesWithin(static_cast<double>(rowH) - m.Top - m.Bottom);
       canvas.setPen(QColor::fromRgba(f.TextSettings.FontColor));
       lines.Draw(canvas, f.TextRect, f.TextSettings.VertAlign, shown);
       f.ShownLines = lines.Texts(shown);

@@ -13,10 +13,11 @@ std::string Fill(const char* pattern, const std::vector<std::string>& values) {
 
 // Said under every camera message, so a user without a camera knows what to do.
 std::string WithImageHint(std::string text) {
-  return text + "\n" +
-         TranslateText(
-             "Откройте изображение с кодом кнопкой вверху справа или перетащите файл в "
-             "это окно.");
+  text += '\n';
+  text += TranslateText(
+      "Откройте изображение с кодом кнопкой вверху справа или перетащите файл в "
+      "это окно.");
+  return text;
 }
 
 }  // namespace

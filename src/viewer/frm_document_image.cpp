@@ -209,8 +209,8 @@ void TfrmDocumentImage::SetDocument(QImage document, const std::vector<TDocument
   Image1->setFocus(Qt::OtherFocusReason);  // read from its first line when the window shows
 }
 
-void TfrmDocumentImage::ShowDocument(QImage document) {
-  SetDocument(std::move(document));
+void TfrmDocumentImage::ShowDocument(QImage document, std::vector<TDocumentLine> lines) {
+  SetDocument(std::move(document), lines);
   ShowDocument();
 }
 

@@ -144,7 +144,7 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void SetDocument(QImage document);
+  void SetDocument(QImage document, const std::vector<TDocumentLine>& lines);
   void BuildControls();
   void PlaceBars();
   void FormShow();

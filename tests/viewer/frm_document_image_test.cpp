@@ -394,13 +394,13 @@ TEST_F(ViewerTest, BackHidesAndKeepsTheDocument) {
 }
 
 TEST_F(ViewerTest, ShareSavesExactlyTheRenderedBitmap) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  QTemporaryDir shared;
+  ASSERT_TRUE(shared.isValid());
   RenderReceipt();
   ASSERT_GT(form->Bitmap().height(), 500);
-  share->path = dir.filePath("receipt");  // the extension is added
+  share->path = shared.filePath("receipt");  // the extension is added
   form->findChild<QAction*>("ActionShowShareSheet")->trigger();
-  const QImage saved(dir.filePath("receipt.png"));
+  const QImage saved(shared.filePath("receipt.png"));
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), form->Bitmap());
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),

@@ -102,7 +102,7 @@ TEST_P(PrintStreamTest, PrinterThatStopsReadingEndsInATimeOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, PrintStreamTest, ::testing::ValuesIn(kTransports),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(PrintStream, SmallDocumentLeftUnreadInAPipeIsNotDone) {
   // The whole stream fits into the pipe at once; it still is not done until the

@@ -46,7 +46,9 @@ TEST(QtTexts, FollowTheChosenLanguage) {
   const bool kazakh = QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
                                     QStringLiteral("/qtbase_kk.qm"));
   EXPECT_EQ(UseQtTranslations("KZ"), kazakh ? "kk" : "ru");
-  if (!kazakh) EXPECT_EQ(cancel(), "Отмена");
+  if (!kazakh) {
+    EXPECT_EQ(cancel(), "Отмена");
+  }
   EXPECT_NE(cancel(), "Cancel");
   EXPECT_EQ(UseQtTranslations("en"), "");
   EXPECT_EQ(cancel(), "Cancel");

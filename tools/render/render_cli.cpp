@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -199,7 +200,7 @@ bool ParseArguments(const std::vector<std::string>& args, TOptions& options, std
               value.toStdString() + "\"";
       return false;
     }
-    options.Timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+    options.Timeout = std::chrono::milliseconds(std::llround(seconds * 1000));
   }
   options.EscPos = parser.value(escpos).toStdString();
   options.Output = parser.value(output).toStdString();

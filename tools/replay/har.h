@@ -21,7 +21,7 @@ namespace fiscora::replay {
 
 // The largest session file read: 1,000 calls with bodies of up to 1 MB each, both
 // ways, and room for the rest of the entries.
-inline constexpr size_t kMaxHarBytes = 256u * 1024u * 1024u;
+inline constexpr size_t kMaxHarBytes = size_t{256} * 1024 * 1024;
 
 // What the journal writes in place of a PIN.
 inline constexpr std::string_view kPinMask = "****";

@@ -80,8 +80,11 @@ std::string JUnitXml(std::string_view suite, const std::vector<TCallResult>& res
     xml += ">\n";
     if (!r.passed) {
       const std::string detail = XmlEscape(r.detail);
-      xml +=
-          "      <failure message=\"" + detail + "\" type=\"mismatch\">" + detail + "</failure>\n";
+      xml.append("      <failure message=\"")
+          .append(detail)
+          .append("\" type=\"mismatch\">")
+          .append(detail)
+          .append("</failure>\n");
     }
     if (!r.flows.empty()) {
       xml += "      <system-out>";
