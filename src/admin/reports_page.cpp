@@ -226,7 +226,7 @@ void TReportsPage::ShowReport(const TCallOutcome& outcome) {
     Host().Messages().ShowMessage(drawn.Message);
     return;
   }
-  viewer->ShowDocument(std::move(image), std::move(drawn.Lines));
+  viewer->ShowDocument(std::move(image), drawn.Lines);
 }
 
 }  // namespace fiscora

@@ -146,25 +146,27 @@ void GiveBackFreedMemory() {
 }  // namespace
 
 void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, Json request,
-                      const TCallReactions& reactions, TExchange exchange) {
-  // Everything the worker needs is taken now, on the user-interface thread.
+                      TCallReactions reactions, TExchange exchange) {
+  // Everything the worker needs is taken now, on the user-interface thread. The
+  // reactions are shared, not copied, by the worker and the completion.
   TConnectionSettings settings = host.ConnectionSettings();
   std::shared_ptr<TCallGate> gate = host.CallGate();
   IServiceCallHost* host_ptr = &host;
   const TServiceEndpoint* endpoint_ptr = &endpoint;
   std::shared_ptr<ICallRecorder> recorder = host.CallRecorder();
   const uint64_t sequence = ++g_call_sequence;
+  const auto shared = std::make_shared<const TCallReactions>(std::move(reactions));
 
   host.ShowWait();
 
   auto worker = [gate, host_ptr, endpoint_ptr, settings = std::move(settings),
-                 request = std::move(request), reactions, exchange = std::move(exchange),
+                 request = std::move(request), shared, exchange = std::move(exchange),
                  recorder = std::move(recorder), sequence]() {
-    auto outcome = std::make_shared<TCallOutcome>(PerformCall(
-        settings, *endpoint_ptr, request, exchange, recorder.get(), sequence, reactions));
+    auto outcome = std::make_shared<TCallOutcome>(
+        PerformCall(settings, *endpoint_ptr, request, exchange, recorder.get(), sequence, *shared));
     // The completion runs on the user-interface thread only while the window lives.
-    gate->Post([host_ptr, endpoint_ptr, outcome, reactions]() {
-      CompleteServiceCall(*host_ptr, *endpoint_ptr, *outcome, reactions);
+    gate->Post([host_ptr, endpoint_ptr, outcome, shared]() {
+      CompleteServiceCall(*host_ptr, *endpoint_ptr, *outcome, *shared);
       // The answer has served: its memory goes back to the system rather than
       // staying with the process (freed blocks of a worker's heap otherwise do).
       const std::size_t size = outcome->response.response_body.size();
@@ -176,7 +178,7 @@ void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, 
   try {
     std::thread(std::move(worker)).detach();
   } catch (const std::exception& e) {
-    CompleteServiceCall(host, endpoint, MakeFailedOutcome(e.what()), reactions);
+    CompleteServiceCall(host, endpoint, MakeFailedOutcome(e.what()), *shared);
   }
 }
 

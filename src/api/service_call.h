@@ -101,7 +101,7 @@ struct TCallReactions {
 
 // Starts one call of `endpoint` with `request` (which must already hold "pin").
 void StartServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint, Json request,
-                      const TCallReactions& reactions = {}, TExchange exchange = {});
+                      TCallReactions reactions = {}, TExchange exchange = {});
 
 // The completion's part on the user-interface thread; exposed for tests.
 void CompleteServiceCall(IServiceCallHost& host, const TServiceEndpoint& endpoint,

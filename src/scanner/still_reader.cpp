@@ -155,7 +155,8 @@ TLum LocallyStretched(const TLum& lum) {
   std::vector<int> left(static_cast<std::size_t>(lum.Width));
   std::vector<float> toRight(static_cast<std::size_t>(lum.Width));
   for (int x = 0; x < lum.Width; ++x) {
-    const float fx = std::clamp((x + 0.5f) / tile - 0.5f, 0.f, static_cast<float>(cols - 1));
+    const float fx = std::clamp((static_cast<float>(x) + 0.5f) / static_cast<float>(tile) - 0.5f,
+                                0.f, static_cast<float>(cols - 1));
     left[x] = std::min(cols - 2, static_cast<int>(fx));
     toRight[x] = cols > 1 ? fx - static_cast<float>(left[x]) : 0.f;
     if (cols == 1) left[x] = 0;
@@ -166,7 +167,8 @@ TLum LocallyStretched(const TLum& lum) {
   for (int y = 0; y < lum.Height; ++y) {
     // The tile ranges of this row, between the centres of the tile rows
     // above and below it.
-    const float fy = std::clamp((y + 0.5f) / tile - 0.5f, 0.f, static_cast<float>(rows - 1));
+    const float fy = std::clamp((static_cast<float>(y) + 0.5f) / static_cast<float>(tile) - 0.5f,
+                                0.f, static_cast<float>(rows - 1));
     const int y0 = static_cast<int>(fy);
     const int y1 = std::min(rows - 1, y0 + 1);
     const float wy = fy - static_cast<float>(y0);
@@ -185,10 +187,10 @@ TLum LocallyStretched(const TLum& lum) {
       const float w = toRight[x];
       const float lo = rowLow[c] + (rowLow[c + 1] - rowLow[c]) * w;
       const float hi = rowHigh[c] + (rowHigh[c + 1] - rowHigh[c]) * w;
-      dst[x] =
-          hi - lo < kMinRange
-              ? 255
-              : static_cast<std::uint8_t>(std::clamp((src[x] - lo) * 255 / (hi - lo), 0.f, 255.f));
+      dst[x] = hi - lo < kMinRange
+                   ? 255
+                   : static_cast<std::uint8_t>(std::clamp(
+                         (static_cast<float>(src[x]) - lo) * 255 / (hi - lo), 0.f, 255.f));
     }
   }
   return out;

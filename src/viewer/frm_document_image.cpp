@@ -209,7 +209,7 @@ void TfrmDocumentImage::SetDocument(QImage document, const std::vector<TDocument
   Image1->setFocus(Qt::OtherFocusReason);  // read from its first line when the window shows
 }
 
-void TfrmDocumentImage::ShowDocument(QImage document, std::vector<TDocumentLine> lines) {
+void TfrmDocumentImage::ShowDocument(QImage document, const std::vector<TDocumentLine>& lines) {
   SetDocument(std::move(document), lines);
   ShowDocument();
 }

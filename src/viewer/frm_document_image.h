@@ -98,7 +98,7 @@ class TfrmDocumentImage : public QWidget, private IPrinterPanel {
   // `lines` is its text as the renderer drew it (TRenderResult::Lines), which a
   // screen reader reads: the image is a read-only document on the accessibility
   // bus, and it takes the keyboard focus with its caret on the first line.
-  void ShowDocument(QImage document, std::vector<TDocumentLine> lines = {});
+  void ShowDocument(QImage document, const std::vector<TDocumentLine>& lines = {});
   // Shows, raises and activates the window with the document it holds.
   void ShowDocument();
 

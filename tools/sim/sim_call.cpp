@@ -225,7 +225,7 @@ void JournalChange::AddTicket(int32_t register_id, TicketEntry entry) {
 
 void JournalChange::AddPlacement(int32_t register_id, PlacementEntry entry) {
   auto& placements = journals_[register_id].placements;
-  placements.push_back(std::move(entry));
+  placements.push_back(entry);
   undo_.push_back({Undo::kPlacement, register_id, placements.size() - 1, {}});
 }
 

@@ -32,7 +32,7 @@ class DataFile {
  public:
   // The replaced state lines may reach the size of the rest, or this much in a
   // small file, before the file is written anew.
-  static constexpr uint64_t kCompactAfterBytes = 1024 * 1024;
+  static constexpr uint64_t kCompactAfterBytes = uint64_t{1024} * 1024;
 
   explicit DataFile(std::string path) : path_(std::move(path)) {}
 

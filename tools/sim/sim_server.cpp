@@ -88,7 +88,11 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& error, b
                       : arg == "--wrong-pin-delay-ms" ? 60000
                                                       : 65535;
       if (!ParseInt(v, 0, max, n)) {
-        error = arg + ": not a number from 0 to " + std::to_string(max) + ": " + v;
+        error = arg;
+        error.append(": not a number from 0 to ")
+            .append(std::to_string(max))
+            .append(": ")
+            .append(v);
         return false;
       }
       (arg == "--port"         ? o.port
@@ -124,7 +128,7 @@ namespace {
 
 // A large request (a ticket of hundreds of lines) reads into values many times
 // its size, which are freed once it is answered.
-constexpr size_t kLargeRequestBytes = 64 * 1024;
+constexpr size_t kLargeRequestBytes = size_t{64} * 1024;
 
 // Hands the memory freed by a large request back to the system: the allocator
 // would otherwise keep the peak of every large request in each worker's arena.
@@ -311,7 +315,7 @@ bool SimServer::Start(std::string& error) {
                       "application/json; charset=utf-8");
     });
     s.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
           res.status = 500;
           res.set_content(ErrorEnvelope(4, "method_execution_exception"),
                           "application/json; charset=utf-8");

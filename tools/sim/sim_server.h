@@ -24,7 +24,7 @@ inline constexpr int kReadDeadlineSeconds = 2;
 inline constexpr int kRequestDeadlineSeconds = 10;
 inline constexpr int kWriteDeadlineSeconds = 5;
 inline constexpr int kRequestsPerConnection = 5;
-inline constexpr size_t kMaxRequestBytes = 4 * 1024 * 1024;
+inline constexpr size_t kMaxRequestBytes = size_t{4} * 1024 * 1024;
 // After 5 wrong PINs in a row from one address, each further call from it waits
 // this long before its PIN is checked.
 inline constexpr int kWrongPinDelayMs = 1000;

@@ -284,7 +284,7 @@ TicketTally TallyTicket(const TSimpleTicketRequest& req) {
     auto& [turnover, tax_sum] = t.ticket_taxes[d.percent];
     turnover = TicketSum(turnover, t.total, "the turnover of a tax");
     tax_sum = TicketSum(tax_sum, TaxSum(d), "the sum of a tax");
-    t.taxes.push_back(std::move(d));
+    t.taxes.push_back(d);
   }
   return t;
 }
