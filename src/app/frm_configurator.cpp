@@ -90,12 +90,14 @@ TfrmConfigurator::TfrmConfigurator(IMessageService* messages, QWidget* parent)
   AddPage(tabTicket_ = new TTicketPage(*this));
   AddPage(tabReports_ = new TReportsPage(*this));
   AddPage(tabCallJournal_ = new TCallJournalPage(*this, journal_));
-  // Registers and cashiers of one service are never sent to another: a change of
-  // the connection settings empties their lists and editors, and the next entry of
-  // each page loads it from the service now set.
+  // Registers, cashiers and documents of one service are never sent to another: a
+  // change of the connection settings empties their lists and editors, the next
+  // entry of each page loads it from the service now set, and the copy of the last
+  // ticket is no longer offered.
   connect(tabFiscoraSettings_, &TFiscoraSettingsPage::ConnectionChanged, this, [this] {
     tabKKMs_->ForgetService();
     tabOperators_->ForgetService();
+    tabTicket_->ForgetService();
   });
 
   mvMainMenu_ = new TSideMenu(this);

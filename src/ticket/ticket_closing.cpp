@@ -144,4 +144,9 @@ void TTicketPage::ShowCopy(const TCallOutcome& outcome) {
     viewer->ShowDocument();  // with what it showed before
 }
 
+void TTicketPage::ForgetService() {
+  copy_request_ = TSimpleReprintRequest{};
+  btnPrintCopy_->setVisible(false);
+}
+
 }  // namespace fiscora

@@ -92,6 +92,10 @@ class TTicketPage : public TPage {
   void btnScanBarcodeClick();
   void btnCompleteTicketClick();
   void btnPrintCopyClick();
+  // The connection settings changed: the last ticket belongs to the service
+  // before, so its copy is no longer offered (its numbers are never sent to
+  // another service).
+  void ForgetService();
 
   // What the page holds.
   const TTicketTotals& Totals() const { return totals_; }

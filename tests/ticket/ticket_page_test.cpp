@@ -183,6 +183,14 @@ TEST_F(TicketPageTest, TheCopyOfTheLastTicketIsDrawnAgainWithTheCopyMark) {
   EXPECT_EQ(viewer.Bitmap(), shown);
   EXPECT_EQ(page->CopyRequest().shift_document_number, 8);
   EXPECT_EQ(Text("lblChangeSum"), "1.00");
+
+  // Another service is set: the ticket was the one before's, so its copy is no
+  // longer offered and its numbers are never sent.
+  page->ForgetService();
+  EXPECT_FALSE(Find<QPushButton>("btnPrintCopy")->isVisibleTo(page.get()));
+  page->btnPrintCopyClick();
+  EXPECT_FALSE(host.wait_shown);
+  EXPECT_EQ(service.Bodies().size(), 3u);
 }
 
 TEST_F(TicketPageTest, AReceiptTooLargeToDrawIsRefusedAndTheViewerKeepsItsDocument) {

@@ -159,7 +159,7 @@ THarReadResult ParseHar(std::string_view text) {
   THarReadResult result;
   Json root;
   try {
-    root = json::parse(text);
+    root = json::parse(text, json::DateTexts::Keep);
   } catch (const std::exception& e) {
     result.error = std::string("not a HAR file: ") + e.what();
     return result;

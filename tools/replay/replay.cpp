@@ -108,7 +108,7 @@ std::optional<std::string> MissingPin(const THarSession& session, const TReplayO
     if (entry.body.find(kPinMask) == std::string::npos) continue;
     Json body;
     try {
-      body = json::parse(entry.body);
+      body = json::parse(entry.body, json::DateTexts::Keep);
     } catch (const std::exception&) {
       continue;  // reported with the call
     }
@@ -138,7 +138,7 @@ std::optional<std::string> MissingPin(const THarSession& session, const TReplayO
 // An answer's body as JSON, or nothing when it is not JSON (an empty body is {}).
 std::optional<Json> AnswerJson(const std::string& text) {
   try {
-    return json::parse(text);
+    return json::parse(text, json::DateTexts::Keep);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -427,7 +427,7 @@ bool HeadersToSend(const std::vector<THarHeader>& recorded, Json& headers, std::
 
 bool BodyToSend(const std::string& text, Json& body, std::string& problem) {
   try {
-    body = json::parse(text);
+    body = json::parse(text, json::DateTexts::Keep);
   } catch (const std::exception& e) {
     problem = std::string("the recorded body is not JSON: ") + e.what();
     return false;

@@ -233,12 +233,14 @@ TEST_F(ReplayRun, ACashiersMaskedPinIsFilledFromItsOptionAndAMaskedAnswerMatches
 }
 
 TEST_F(ReplayRun, TheRecordedBodyAndHeadersArriveByteForByteWithThePinFilledIn) {
-  // A sale as the configurator writes it (letters above ASCII as \u escapes), its
-  // PIN masked, with headers the journal saw on the wire and one of the user's.
+  // A sale as the configurator writes it (letters above ASCII as \u escapes, a
+  // position named like a time), its PIN masked, with headers the journal saw on
+  // the wire and one of the user's.
   const std::string recorded =
       R"({"kkm_ofd_id":100101,"pin":"****","is_printable":true,"items":[{"type":1,)"
       R"("commodity":{"name":"\u0425\u043b\u0435\u0431 \"\u0411\u043e\u0440\u043e\u0434\u0438)"
-      R"(\u043d\u0441\u043a\u0438\u0439\"","price":180.5,"quantity":2}}],)"
+      R"(\u043d\u0441\u043a\u0438\u0439\"","price":180.5,"quantity":2}},)"
+      R"({"type":1,"commodity":{"name":"12:30:00","price":1,"quantity":1}}],)"
       R"("date_time":"1899-12-30T00:00:00.000"})";
   Json sale = HarEntry("/TradeOperation", recorded, 200, R"({"response_code":0})");
   for (const auto& [name, value] :
