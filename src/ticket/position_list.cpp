@@ -60,6 +60,7 @@ void TPositionList::AddRow(std::uint64_t id, const QString& text, const QString&
   connect(remove, &QPushButton::clicked, this, [this, remove] {
     if (on_delete_) on_delete_(remove);
   });
+  remove->installEventFilter(this);  // Delete on the button asks as its click does
   buttons_.push_back(remove);
   remove->setVisible(list_->isVisibleTo(list_->parentWidget()));
   Fit();
@@ -140,10 +141,12 @@ void TPositionList::NameButton(QPushButton* button, const QString& row_text) {
 
 bool TPositionList::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (watched == list_ && type == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+  if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
       static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-    if (QAbstractButton* button = DeleteButton(list_->currentRow())) {
+    // Delete on a row, or on a row's delete button, asks what that button asks.
+    QAbstractButton* button = watched == list_ ? DeleteButton(list_->currentRow())
+                                               : qobject_cast<QAbstractButton*>(watched);
+    if (button != nullptr && RowOf(button) >= 0) {
       if (on_delete_) on_delete_(button);
       return true;
     }

@@ -232,6 +232,15 @@ void TMessageBox::showEvent(QShowEvent* event) {
     move(window->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
+void TMessageBox::done(int result) {
+  const bool had_keyboard = isActiveWindow();
+  QPointer<QWidget> owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  QDialog::done(result);  // hides the box and tells who waits for it
+  if (had_keyboard && owner != nullptr && owner->isVisible() &&
+      QApplication::activeModalWidget() == nullptr)
+    owner->activateWindow();
+}
+
 TMessageBox* TQtMessageService::MakeBox(TMessageBox::TKind kind, const std::string& text) {
   // What the user was told stays in the day's log.
   WriteLog("Message box: " + text, ltInfo);

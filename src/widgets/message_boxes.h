@@ -75,6 +75,9 @@ class TMessageBox : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Closed while it has the keyboard, the box gives it back to the window it
+  // belongs to, also where no window manager would.
+  void done(int result) override;
 
  private:
   TWrappedText* text_;

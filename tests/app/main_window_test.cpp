@@ -432,5 +432,47 @@ TEST_F(MainWindow, ALanguageChangeReachesTheHeaderTheMenuAndEveryPage) {
   EXPECT_EQ(MenuRows()[1], "Кассы");
 }
 
+// In the whole window, as on a desktop: Tab passes from the list to its current
+// row's delete button and on to the payments; Delete on that button asks as the
+// row does; the last position gone, the focus stays on the ticket page.
+TEST_F(MainWindow, TheTicketsPositionsAreReachedAndDeletedByKeyboardInTheWindow) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 5000));
+  Choose(3);
+  ASSERT_TRUE(WaitFor([&] { return !MenuShown(); }));
+  TTicketPage* ticket = window->tabTicket();
+  for (const char* name : {"Pepsi 1 л", "Батон, шт"}) {
+    Find<QLineEdit>("edItemName")->setText(QString::fromUtf8(name));
+    Find<QLineEdit>("edPrice")->setText("100");
+    Find<QLineEdit>("edQuantity")->setText("1");
+    QTest::mouseClick(Find<QPushButton>("btnAddItem"), Qt::LeftButton);
+  }
+  QListWidget* list = ticket->lbItems();
+  ASSERT_EQ(list->count(), 2);
+  list->setCurrentRow(1);
+
+  QStringList walk;
+  for (QWidget* w : TabWalk(list, 3)) walk << (w != nullptr ? w->objectName() : "(none)");
+  EXPECT_EQ(walk, QStringList({"btnDeleteItem", "cbCash", "edCash"}));
+
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Tab);
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_EQ(focused, ticket->DeleteButtonOf(1));
+  QTest::keyClick(focused, Qt::Key_Delete);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Удалить позицию?\r\n\r\nБатон, шт");
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), list);
+
+  QTest::keyClick(list, Qt::Key_Delete);
+  ASSERT_EQ(list->count(), 0);
+  QApplication::processEvents();
+  focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(ticket->isAncestorOf(focused)) << focused->objectName().toStdString();
+  EXPECT_TRUE(focused->isVisible()) << focused->objectName().toStdString();
+}
+
 }  // namespace
 }  // namespace fiscora::testing
