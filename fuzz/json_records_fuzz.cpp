@@ -39,8 +39,7 @@ std::string Reread(const std::string& text, std::string_view what) {
 }
 
 // The plain value: compact and indented texts both read back, and the compact
-// text settles after one round. (It may change once: a string cut at a
-// U+0000 can become a recognisable date, which is then written in full.)
+// text settles after one round.
 void RoundTripValue(const Json& value) {
   std::string compact;
   try {

@@ -430,11 +430,6 @@ Json parse(std::string_view text, DateTexts dates) {
 
 void AppendQuoted(std::string& out, std::string_view s) {
   out += '"';
-  if (s.size() == 1 && s[0] == '\0') {
-    out += "\\u0000";
-    out += '"';
-    return;
-  }
   std::size_t i = 0;
   while (i < s.size()) {
     const std::size_t start = i;
@@ -446,7 +441,6 @@ void AppendQuoted(std::string& out, std::string_view s) {
     out.append(s.data() + start, i - start);
     if (i >= s.size()) break;
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c == 0) break;  // the text ends at U+0000
     if (c < 0x80) {
       switch (c) {
         case '"':
@@ -471,7 +465,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
           out += "\\r";
           break;
         default:
-          AppendEscape(out, c);  // other control characters and U+007F
+          AppendEscape(out, c);  // U+0000, other control characters and U+007F
       }
       ++i;
       continue;

@@ -116,8 +116,9 @@ TEST(JsonStringTest, EscapesPerUtf16CodeUnit) {
       {"\x01\x1f\x0b", R"("\u0001\u001f\u000b")"},
       {"\xF0\x9F\x98\x80", R"("\ud83d\ude00")"},  // outside the BMP: two escapes
       {"é", R"("\u00e9")"},
-      {std::string("ab\0cd", 5), R"("ab")"},  // U+0000 ends the text
+      {std::string("ab\0cd", 5), R"("ab\u0000cd")"},  // U+0000 is a character like any other
       {std::string("\0", 1), R"("\u0000")"},
+      {std::string("\0\0x", 3), R"("\u0000\u0000x")"},
       {"", R"("")"},
       {"bad\xFFz", R"("bad\ufffdz")"},  // never passes invalid bytes through
   };
@@ -325,6 +326,19 @@ TEST(JsonWriteTest, OutputIsPureAsciiAndReadsBack) {
   EXPECT_EQ(out,
             R"({"\u041a\u0430\u0441\u0441\u0430":"\u21161 \ud83d\ude00","ctl":"\u0001\u007f"})");
   EXPECT_EQ(parse(out), parse(text));
+}
+
+TEST(JsonWriteTest, NulCharactersSurviveAReadWriteReadRound) {
+  // U+0000 in a key, in the middle, at the ends and alone: nothing after it is lost.
+  const std::string text =
+      R"({"name":"\u0425\u043b\u0435\u0431\u0000 \u0440\u0436\u0430\u043d\u043e\u0439",)"
+      R"("k\u0000ey":["\u0000","\u0000tail","head\u0000","12:30:00\u0000x"]})";
+  const Json value = parse(text);
+  EXPECT_EQ(value["name"].get<std::string>(), std::string("Хлеб") + '\0' + " ржаной");
+  const std::string out = write(value);
+  EXPECT_EQ(out, text);
+  EXPECT_EQ(parse(out), value);
+  EXPECT_EQ(parse(write(value, true)), value);
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ TEST(TicketRequestTest, FilledTicketRoundTripsThroughText) {
   EXPECT_EQ(back.payments.at(0).type, proto::common::TPaymentTypeEnum::PAYMENT_CARD);
 }
 
+TEST(TicketRequestTest, PositionNameWithNulKeepsItsWholeText) {
+  // A name read from an answer holding "\u0000" goes to the row text and back whole.
+  const auto item =
+      json::FromText<TSimpleItem>(R"({"commodity":{"name":"\u0410\u0000B","price":5}})");
+  const std::string name("А\0B", 4);
+  ASSERT_EQ(item.commodity.name, name);
+  const std::string text = json::ToText(item);
+  EXPECT_NE(text.find(R"("name":"\u0410\u0000B")"), std::string::npos) << text;
+  EXPECT_EQ(json::FromText<TSimpleItem>(text).commodity.name, name);
+}
+
 TEST(RequestRecordsTest, BodiesHaveTheirKeysInOrder) {
   TSimpleReportRequest report;
   report.kkm_ofd_id = 7;
