@@ -55,10 +55,7 @@ void AppendReadableString(std::string& out, const std::string& text) {
         break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
+          json::AppendEscape(out, static_cast<unsigned char>(c));
         } else {
           out += c;  // letters above ASCII stay as they are (the text is UTF-8)
         }

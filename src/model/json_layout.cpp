@@ -2,22 +2,11 @@
 
 #include <vector>
 
+#include "model/json_text.h"
 #include "model/utf8.h"
 
 namespace fiscora::json {
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
-
-void AppendEscape(std::string& out, unsigned unit) {
-  const char buf[6] = {'\\',
-                       'u',
-                       kHex[(unit >> 12) & 0xF],
-                       kHex[(unit >> 8) & 0xF],
-                       kHex[(unit >> 4) & 0xF],
-                       kHex[unit & 0xF]};
-  out.append(buf, 6);
-}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -46,13 +35,7 @@ std::size_t CopyString(std::string_view text, std::size_t i, std::string& out) {
     }
     const TUtf8Char ch = DecodeUtf8(text, i);
     i += ch.Length;
-    if (ch.CodePoint >= 0x10000) {
-      const char32_t v = ch.CodePoint - 0x10000;
-      AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
-      AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
-    } else {
-      AppendEscape(out, static_cast<unsigned>(ch.CodePoint));
-    }
+    AppendCodePointEscapes(out, ch.CodePoint);
   }
   return i;
 }

@@ -18,16 +18,6 @@ using ObjectItems = Json::object_t::Container;
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendEscape(std::string& out, unsigned unit) {
-  char buf[6] = {'\\',
-                 'u',
-                 kHex[(unit >> 12) & 0xF],
-                 kHex[(unit >> 8) & 0xF],
-                 kHex[(unit >> 4) & 0xF],
-                 kHex[unit & 0xF]};
-  out.append(buf, 6);
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -472,16 +462,29 @@ void AppendQuoted(std::string& out, std::string_view s) {
     }
     const TUtf8Char ch = DecodeUtf8(s, i);
     i += ch.Length;
-    const char32_t cp = ch.CodePoint;  // U+FFFD for bytes that are not UTF-8
-    if (cp >= 0x10000) {
-      const char32_t v = cp - 0x10000;
-      AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
-      AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
-    } else {
-      AppendEscape(out, static_cast<unsigned>(cp));
-    }
+    AppendCodePointEscapes(out, ch.CodePoint);  // U+FFFD for bytes that are not UTF-8
   }
   out += '"';
+}
+
+void AppendEscape(std::string& out, unsigned unit) {
+  const char buf[6] = {'\\',
+                       'u',
+                       kHex[(unit >> 12) & 0xF],
+                       kHex[(unit >> 8) & 0xF],
+                       kHex[(unit >> 4) & 0xF],
+                       kHex[unit & 0xF]};
+  out.append(buf, 6);
+}
+
+void AppendCodePointEscapes(std::string& out, char32_t code_point) {
+  if (code_point >= 0x10000) {
+    const char32_t v = code_point - 0x10000;
+    AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
+    AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+  } else {
+    AppendEscape(out, static_cast<unsigned>(code_point));
+  }
 }
 
 void AppendNumber(std::string& out, double value) {

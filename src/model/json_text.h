@@ -53,6 +53,12 @@ void AppendNumber(std::string& out, double value);
 // Appends `utf8` as a quoted JSON string escaped per UTF-16 code unit.
 void AppendQuoted(std::string& out, std::string_view utf8);
 
+// Appends one UTF-16 code unit as \u and four lower-case hexadecimal digits.
+void AppendEscape(std::string& out, unsigned unit);
+// Appends a code point as the \u escapes of its UTF-16 code units: two, a
+// surrogate pair, for one outside the Basic Multilingual Plane.
+void AppendCodePointEscapes(std::string& out, char32_t code_point);
+
 // Incremental writer shared by write() and the record writer, so both give the
 // same text.
 class TextWriter {
