@@ -22,6 +22,7 @@
 #include "widgets/appearance.h"
 #include "widgets/digits_edit.h"
 #include "widgets/expander.h"
+#include "widgets/qt_text.h"
 #include "widgets/search_list.h"
 #include "widgets/ui_text.h"
 
@@ -42,14 +43,6 @@ class TKKMListItem : public QListWidgetItem {
       : QListWidgetItem(nullptr, kType), Register(std::move(kkm)) {}
   TKKMObject Register;
 };
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
 
 }  // namespace
 

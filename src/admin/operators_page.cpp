@@ -15,6 +15,7 @@
 #include "lang/translate.h"
 #include "widgets/appearance.h"
 #include "widgets/digits_edit.h"
+#include "widgets/qt_text.h"
 #include "widgets/search_list.h"
 #include "widgets/ui_text.h"
 
@@ -32,14 +33,6 @@ class TOperatorListItem : public QListWidgetItem {
       : QListWidgetItem(nullptr, kType), Operator(std::move(op)) {}
   TKKMOperator Operator;
 };
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
 
 // A cell of the editor grid: a caption over its field.
 QLabel* AddCell(QGridLayout* grid, int row, int column, const char* caption_name, QWidget* field) {

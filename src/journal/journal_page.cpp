@@ -29,6 +29,7 @@
 #include "common/ui_thread.h"
 #include "journal/har_writer.h"
 #include "journal/journal_rules.h"
+#include "widgets/qt_text.h"
 #include "widgets/ui_text.h"
 
 #ifndef FISCORA_VERSION
@@ -38,10 +39,6 @@
 namespace fiscora {
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 constexpr int kRowHeight = 76;
 constexpr int kTimeRole = Qt::UserRole + 1;

@@ -26,16 +26,13 @@
 #include "scanner/scan_frame.h"
 #include "scanner/scan_geometry.h"
 #include "widgets/accessibility.h"
+#include "widgets/qt_text.h"
 #include "widgets/ui_text.h"
 #include "widgets/window_bar.h"
 
 namespace fiscora {
 
 namespace {
-
-QString FromUtf8(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 constexpr int kDesignWidth = 290;
 constexpr int kDesignHeight = 513;
@@ -206,7 +203,7 @@ TfrmBarcodeScanner::TfrmBarcodeScanner(TCodeSink onCode, QWidget* parent, TScann
     FChooseImageFile = [](QWidget* owner) {
       return QFileDialog::getOpenFileName(
           owner, UiText("Изображение с кодом"), QString(),
-          FromUtf8(PictureFileFilterText(PictureFilePatterns().toStdString())));
+          Q(PictureFileFilterText(PictureFilePatterns().toStdString())));
     };
   }
   ui::InstallAccessibleInterfaces();
@@ -336,12 +333,12 @@ void TfrmBarcodeScanner::RetranslateUi() {
   imgPreview->setAccessibleName(UiText("Изображение с камеры"));
   lblInfo->setAccessibleName(UiText("Результат сканирования"));
   if (FInfoIsInitial) lblInfo->setText(UiText(kInitialInfoText));
-  if (FPreviewMessage) imgPreview->SetMessage(FromUtf8(FPreviewMessage()));
+  if (FPreviewMessage) imgPreview->SetMessage(Q(FPreviewMessage()));
 }
 
 void TfrmBarcodeScanner::SetInfo(const std::string& text) {
   FInfoIsInitial = false;
-  lblInfo->setText(FromUtf8(text));
+  lblInfo->setText(Q(text));
 }
 
 void TfrmBarcodeScanner::showEvent(QShowEvent* event) {
@@ -522,7 +519,7 @@ void TfrmBarcodeScanner::ScanFinished(const std::optional<TDecodedBarcode>& resu
   FScanBusy = false;
   if (reaction.AcceptedCode) {
     FPendingFile.reset();  // the ticket has its code
-    if (FOnCode) FOnCode(FromUtf8(*reaction.AcceptedCode));
+    if (FOnCode) FOnCode(Q(*reaction.AcceptedCode));
     close();
   } else if (FPendingFile) {
     TPendingPicture next = std::move(*FPendingFile);
@@ -569,7 +566,7 @@ void TfrmBarcodeScanner::ShowPreviewMessage(std::function<std::string()> message
   FPictureSize = {};
   PlacePreview();
   FPreviewMessage = std::move(message);
-  imgPreview->SetMessage(FromUtf8(FPreviewMessage()));
+  imgPreview->SetMessage(Q(FPreviewMessage()));
 }
 
 void TfrmBarcodeScanner::PlacePreview() {

@@ -14,20 +14,9 @@
 #include "ticket/ticket_widgets.h"
 #include "viewer/frm_document_image.h"
 #include "widgets/message_boxes.h"
+#include "widgets/qt_text.h"
 
 namespace fiscora {
-
-namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
-
-}  // namespace
 
 TTicketForm TTicketPage::Form() const {
   TTicketForm form;

@@ -27,6 +27,7 @@
 #include "ticket/position_list.h"
 #include "ticket/ticket_widgets.h"
 #include "widgets/digits_edit.h"
+#include "widgets/qt_text.h"
 #include "widgets/ui_text.h"
 
 namespace fiscora {
@@ -62,14 +63,6 @@ QPushButton#btnPrintCopy { background: #2e9d57; }
 QPushButton#btnPrintCopy:hover { background: #37b064; }
 QPushButton#btnPrintCopy:pressed { background: #247f46; }
 )";
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
 
 // An edit for amounts: digits, a point or a comma (which becomes a point).
 QLineEdit* AmountEdit(const char* name, QWidget* parent) {

@@ -17,19 +17,12 @@
 #include "ticket/ticket_page.h"
 #include "ticket/ticket_widgets.h"
 #include "widgets/message_boxes.h"
+#include "widgets/qt_text.h"
 #include "widgets/ui_text.h"
 
 namespace fiscora {
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
 
 const char* const kCRLF = "\r\n";
 
