@@ -405,6 +405,18 @@ void TTicketPage::RetranslateUi() {
   items(cbItemType_, kItemTypeItems);
   gbAddItem_->setTitle(UiText("Добавление позиций в чек"));
   gbCustomItemData_->setTitle(UiText("Дополнительные данные позиции"));
+  // The additional data keep the keys they are sent under as captions; a screen
+  // reader (and the tooltip) says what each one is.
+  for (auto [edit, text] : {std::pair{ed_physical_label_, "Физическая метка товара"},
+                            std::pair{ed_product_id_, "Идентификатор товара"},
+                            std::pair{ed_barcode_, "Штрих-код товара"},
+                            std::pair{ed_measure_unit_code_, "Код единицы измерения"}}) {
+    edit->setAccessibleDescription(UiText(text));
+    edit->setToolTip(edit->accessibleDescription());
+    if (QWidget* caption = gbCustomItemData_->findChild<QLabel*>(QStringLiteral("lbl_") +
+                                                                 edit->objectName().mid(3)))
+      caption->setToolTip(edit->accessibleDescription());
+  }
   gbTotals_->setTitle(UiText("Итого по чеку"));
   cbCash_->setText(UiText("Наличными:"));
   cbCard_->setText(UiText("Картой:"));

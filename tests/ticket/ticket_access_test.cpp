@@ -72,6 +72,32 @@ TEST_F(TicketPageTest, TheAmountsAreHeardWithTheirCaptionsInEitherLanguage) {
   EXPECT_EQ(AccessibleName(to_pay), "К оплате: 580.00");
 }
 
+TEST_F(TicketPageTest, TheAdditionalDataAreCaptionedByTheirKeysAndDescribedInEitherLanguage) {
+  const struct {
+    const char* edit;
+    const char* caption;
+    const char* russian;
+    const char* kazakh;
+  } fields[] = {
+      {"ed_physical_label", "physical_label", "Физическая метка товара",
+       "Тауардың физикалық белгісі"},
+      {"ed_product_id", "product_id", "Идентификатор товара", "Тауар идентификаторы"},
+      {"ed_barcode", "barcode", "Штрих-код товара", "Тауардың штрих-коды"},
+      {"ed_measure_unit_code", "measure_unit_code", "Код единицы измерения",
+       "Өлшем бірлігінің коды"},
+  };
+  const auto check = [this](const auto& f, const char* description) {
+    QLineEdit* edit = Edit(f.edit);
+    EXPECT_EQ(AccessibleName(edit), f.caption);
+    EXPECT_EQ(AccessibleDescription(edit), description);
+    EXPECT_EQ(edit->toolTip(), description);
+    EXPECT_EQ(Find<QLabel>((std::string("lbl_") + f.caption).c_str())->toolTip(), description);
+  };
+  for (const auto& f : fields) check(f, f.russian);
+  TLanguage kazakh("KZ");
+  for (const auto& f : fields) check(f, f.kazakh);
+}
+
 TEST_F(TicketPageTest, EachComboBoxIsNamedByItsCaptionAndGivesItsChoiceAsItsValue) {
   const QStringList wrong = testing::CombosNamedByTheirChoice(page.get());
   EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
