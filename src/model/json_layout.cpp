@@ -7,15 +7,15 @@
 namespace fiscora::json {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
+constexpr char kLayoutHex[] = "0123456789abcdef";
 
-void AppendEscape(std::string& out, unsigned unit) {
+void AppendLayoutEscape(std::string& out, unsigned unit) {
   const char buf[6] = {'\\',
                        'u',
-                       kHex[(unit >> 12) & 0xF],
-                       kHex[(unit >> 8) & 0xF],
-                       kHex[(unit >> 4) & 0xF],
-                       kHex[unit & 0xF]};
+                       kLayoutHex[(unit >> 12) & 0xF],
+                       kLayoutHex[(unit >> 8) & 0xF],
+                       kLayoutHex[(unit >> 4) & 0xF],
+                       kLayoutHex[unit & 0xF]};
   out.append(buf, 6);
 }
 
@@ -48,10 +48,10 @@ std::size_t CopyString(std::string_view text, std::size_t i, std::string& out) {
     i += ch.Length;
     if (ch.CodePoint >= 0x10000) {
       const char32_t v = ch.CodePoint - 0x10000;
-      AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
-      AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+      AppendLayoutEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
+      AppendLayoutEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
     } else {
-      AppendEscape(out, static_cast<unsigned>(ch.CodePoint));
+      AppendLayoutEscape(out, static_cast<unsigned>(ch.CodePoint));
     }
   }
   return i;
