@@ -19,6 +19,14 @@ if(FISCORA_SANITIZE)
   endif()
 endif()
 
+# Unity builds (the sanitizer checks) compile each source as an included file,
+# where GCC takes a class with linkage that holds a type of the file's anonymous
+# namespace (a pimpl's members, say) for one declared in a header. The ordinary
+# builds, where each source is its own translation unit, keep the warning.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
 if(FISCORA_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "FISCORA_BUILD_FUZZ needs clang (libFuzzer): configure with CXX=clang++")

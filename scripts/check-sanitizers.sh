@@ -25,12 +25,23 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsa
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp"
 
 source scripts/build-env.sh
-# -O1 keeps the stacks of reports readable and the build short.
+# What keeps these builds short from an empty compiler cache, without changing
+# what is checked:
+# - -O1 keeps the stacks of reports readable and the build short; -g1 keeps the
+#   file and line of every frame of a report and leaves out the variables and
+#   types, which make the objects several times larger and the links slow.
+# - Unity builds: each library and test program compiles its sources a few at a
+#   time in one translation unit, so the heavy headers (Qt, GoogleTest,
+#   nlohmann-json) are parsed once per batch instead of once per file.
+# - lld links the test programs, each with its sanitizer runtime, faster than ld.
 configure() {
   local dir=$1
   shift
+  local lld=()
+  if command -v ld.lld >/dev/null; then lld=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld); fi
   cmake -S . -B "$dir" "${cmake_common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DFISCORA_BUILD_BENCH=OFF "$@"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DFISCORA_BUILD_BENCH=OFF \
+    -DCMAKE_UNITY_BUILD=ON "${lld[@]}" "$@"
 }
 
 for check in "${checks[@]}"; do

@@ -2,6 +2,8 @@
 # Installs every Debian package the project needs to build, test, benchmark and run.
 # clang with its runtime libraries (libclang-rt-14-dev, only recommended by clang)
 # builds the libFuzzer targets; llvm brings llvm-symbolizer for their reports.
+# lld links the sanitizer builds' programs (scripts/check-sanitizers.sh) faster
+# than the default linker.
 # qt6-image-formats-plugins lets the scanner window and fiscora-scan read WebP,
 # TIFF and the other picture formats beyond Qt's own PNG, JPEG, BMP and GIF.
 # qt6-translations-l10n puts Qt's own texts (the file dialogs, OK and Cancel) in
@@ -30,7 +32,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   qt6-qpa-plugins libqt6opengl6 \
   fonts-roboto fonts-dejavu-core fontconfig \
   xvfb xauth imagemagick locales curl \
-  clang libclang-rt-14-dev llvm \
+  clang libclang-rt-14-dev llvm lld \
   dpkg-dev file lintian desktop-file-utils appstream
 
 # A locale with a decimal comma, so the tests can show that JSON numbers and

@@ -15,17 +15,17 @@ namespace {
 
 // --- the PIN mask: a walk over the body's text ----------------------------------------
 
-bool IsSpace(char c) {
+bool IsJsonSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 size_t SkipSpace(std::string_view s, size_t i) {
-  while (i < s.size() && IsSpace(s[i])) ++i;
+  while (i < s.size() && IsJsonSpace(s[i])) ++i;
   return i;
 }
 
 // Just past the string that starts at s[i] ('"'), or npos when it does not end.
-size_t StringEnd(std::string_view s, size_t i) {
+size_t ClosedStringEnd(std::string_view s, size_t i) {
   for (++i; i < s.size(); ++i) {
     if (s[i] == '\\')
       ++i;
@@ -38,13 +38,13 @@ size_t StringEnd(std::string_view s, size_t i) {
 // Just past the value that starts at s[i], or npos when it does not end.
 size_t ValueEnd(std::string_view s, size_t i) {
   if (i >= s.size()) return std::string_view::npos;
-  if (s[i] == '"') return StringEnd(s, i);
+  if (s[i] == '"') return ClosedStringEnd(s, i);
   if (s[i] == '{' || s[i] == '[') {
     int depth = 0;
     while (i < s.size()) {
       const char c = s[i];
       if (c == '"') {
-        i = StringEnd(s, i);
+        i = ClosedStringEnd(s, i);
         if (i == std::string_view::npos) return i;
         continue;
       }
@@ -54,7 +54,7 @@ size_t ValueEnd(std::string_view s, size_t i) {
     }
     return std::string_view::npos;
   }
-  while (i < s.size() && !IsSpace(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']') ++i;
+  while (i < s.size() && !IsJsonSpace(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']') ++i;
   return i;
 }
 
@@ -227,7 +227,7 @@ std::string MaskPin(std::string_view body) {
   while (i < body.size()) {
     const char c = body[i];
     if (c == '"') {
-      const size_t end = StringEnd(body, i);
+      const size_t end = ClosedStringEnd(body, i);
       if (end == std::string_view::npos) break;
       if (!expect_key) {
         i = end;

@@ -133,7 +133,7 @@ void AppendParts(std::string& out, const Parts& p) {
   AppendTimePart(out, p);
 }
 
-bool IsDigit(char c) {
+bool IsAsciiDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -143,7 +143,7 @@ bool Digits(std::string_view s, std::size_t pos, int n, int& value) {
   value = 0;
   for (int i = 0; i < n; ++i) {
     const char c = s[pos + static_cast<std::size_t>(i)];
-    if (!IsDigit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
     value = value * 10 + (c - '0');
   }
   return true;
@@ -169,7 +169,7 @@ bool ParseTimePart(std::string_view s, std::size_t pos, bool after_date, int& h,
   if (pos < s.size() && s[pos] == '.') {
     ++pos;
     int n = 0;
-    while (n < 3 && pos < s.size() && IsDigit(s[pos])) {
+    while (n < 3 && pos < s.size() && IsAsciiDigit(s[pos])) {
       ms = ms * 10 + (s[pos] - '0');
       ++pos;
       ++n;
@@ -296,7 +296,7 @@ RecognizedDate RecognizeDate(std::string_view text) {
   std::string_view s = text;
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  if (s.size() < 8 || !IsDigit(s[0]) || !IsDigit(s[1])) return none;
+  if (s.size() < 8 || !IsAsciiDigit(s[0]) || !IsAsciiDigit(s[1])) return none;
 
   int year = 1899, month = 12, day = 30, h = 0, mi = 0, sec = 0, ms = 0, offset = 0;
   bool zulu = false, has_offset = false;

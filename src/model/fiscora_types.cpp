@@ -10,7 +10,7 @@ namespace fiscora {
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86400000;
+constexpr int64_t kWholeMsPerDay = 86400000;
 
 // Reads the whole of `text` as a signed decimal 64-bit integer.
 bool ParseInt64(std::string_view text, int64_t& out) {
@@ -133,10 +133,10 @@ DateTime ManufactureDateOf(std::string_view vendor_id) {
   static const double first_day = EncodeDateTime(2021, 1, 1, 0, 0, 0, 0).value;
   static const double last_valid = EncodeDateTime(9999, 12, 31, 23, 59, 59, 999).value;
   // Whole days and the rest apart, so that exact day counts stay exact.
-  const int64_t days = ms / kMsPerDay;
-  const int64_t rest = ms % kMsPerDay;
+  const int64_t days = ms / kWholeMsPerDay;
+  const int64_t rest = ms % kWholeMsPerDay;
   const double value =
-      first_day + static_cast<double>(days) + static_cast<double>(rest) / kMsPerDay;
+      first_day + static_cast<double>(days) + static_cast<double>(rest) / kWholeMsPerDay;
   // A number that points before 1899-12-30 or past year 9999 names no date of
   // manufacture.
   if (value < 0 || value > last_valid) return {};

@@ -19,7 +19,7 @@ constexpr std::size_t kStringBlock = 48;     // a string value's own block
 constexpr std::size_t kInlineString = 15;    // longer texts take a block of their own
 // An object with more keys than the reader scans one by one also keeps each key
 // in a hash set while it is read: a node, and buckets that grow by doubling.
-constexpr std::size_t kLinearKeyScan = 32;
+constexpr std::size_t kReaderLinearKeyScan = 32;
 constexpr std::size_t kSetEntry = 64 + 48;
 
 std::size_t Block(std::size_t bytes) {
@@ -136,9 +136,9 @@ std::size_t EstimateReadBytes(std::string_view text) {
           TOpen& object = open.back();
           ++object.count;
           total += TextBlock(length, false);
-          if (object.count > kLinearKeyScan) {
+          if (object.count > kReaderLinearKeyScan) {
             const std::size_t keys =
-                (object.count == kLinearKeyScan + 1 ? object.count : 1) * kSetEntry +
+                (object.count == kReaderLinearKeyScan + 1 ? object.count : 1) * kSetEntry +
                 TextBlock(length, false);
             object.keys += keys;
             open_keys += keys;

@@ -20,9 +20,9 @@ namespace fiscora {
 
 namespace {
 
-const char* const kCRLF = "\r\n";
+const char* const kLineBreak = "\r\n";
 
-std::string T(std::string_view text) {
+std::string Translated(std::string_view text) {
   return TranslateText(text);
 }
 
@@ -207,7 +207,7 @@ bool WriteDumpFile(const std::string& path, std::string_view text, std::string& 
 }
 
 std::string DumpFailedMessage(std::string_view path, std::string_view error) {
-  return FormatText(T("Не удалось записать файл %s"), {std::string(path)}) + kCRLF +
+  return FormatText(Translated("Не удалось записать файл %s"), {std::string(path)}) + kLineBreak +
          SystemReasonText(error);
 }
 
@@ -220,7 +220,8 @@ std::string NoTicketMessage(const TEnvelope& envelope) {
   const std::size_t cut = Utf8Offset(shown.data, kShownCharacters);
   if (cut != std::string::npos && cut < shown.data.size())
     shown.data = shown.data.substr(0, cut) + "…";
-  return T("Ошибка: ответ сервиса не содержит чека") + kCRLF + ResultCodeMessage(shown);
+  return Translated("Ошибка: ответ сервиса не содержит чека") + kLineBreak +
+         ResultCodeMessage(shown);
 }
 
 TTicketAnswer ReadTicketAnswer(const TEnvelope& envelope) {

@@ -15,7 +15,7 @@ namespace fiscora::sim {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Waits are cut into slices so that a stopping server is noticed soon.
 constexpr std::chrono::milliseconds kWaitSlice{100};
@@ -47,14 +47,14 @@ ConnectionStream::ConnectionStream(int sock, const ConnectionLimits& limits,
     : sock_(sock),
       limits_(limits),
       listening_(listening),
-      deadline_(Clock::now() + limits.request) {}
+      deadline_(SteadyClock::now() + limits.request) {}
 
 bool ConnectionStream::WaitFor(short events, TimePoint until) const {
   for (;;) {
     if (listening_.load() < 0) return false;  // the server stops
-    const auto now = Clock::now();
+    const auto now = SteadyClock::now();
     if (now >= until) return false;
-    const auto slice = std::min<Clock::duration>(until - now, kWaitSlice);
+    const auto slice = std::min<SteadyClock::duration>(until - now, kWaitSlice);
     const int ms = static_cast<int>(
         std::max<int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
     pollfd p{sock_, events, 0};
@@ -65,11 +65,11 @@ bool ConnectionStream::WaitFor(short events, TimePoint until) const {
 }
 
 ConnectionStream::TimePoint ConnectionStream::ReadUntil() const {
-  return std::min(Clock::now() + limits_.silence, deadline_);
+  return std::min(SteadyClock::now() + limits_.silence, deadline_);
 }
 
 ConnectionStream::TimePoint ConnectionStream::WriteUntil() const {
-  return Clock::now() + limits_.answer_silence;
+  return SteadyClock::now() + limits_.answer_silence;
 }
 
 bool ConnectionStream::AwaitRead(short events) {
@@ -79,11 +79,11 @@ bool ConnectionStream::AwaitRead(short events) {
 }
 
 bool ConnectionStream::AwaitRequest() {
-  return WaitFor(POLLIN, Clock::now() + limits_.idle);
+  return WaitFor(POLLIN, SteadyClock::now() + limits_.idle);
 }
 
 void ConnectionStream::BeginRequest() {
-  deadline_ = Clock::now() + limits_.request;
+  deadline_ = SteadyClock::now() + limits_.request;
 }
 
 bool ConnectionStream::is_readable() const {

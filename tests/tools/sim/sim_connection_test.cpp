@@ -106,7 +106,7 @@ class Client {
   SSL* ssl_ = nullptr;
 };
 
-struct Case {
+struct TrickleCase {
   const char* name;
   bool to_https;         // to the HTTPS port
   bool tls;              // speaking TLS; otherwise the bytes go as they are
@@ -123,7 +123,7 @@ struct Outcome {
   SteadyClock::duration held{};  // from the request's first byte to the close
 };
 
-Outcome Trickle(int port, const Case& c) {
+Outcome Trickle(int port, const TrickleCase& c) {
   Outcome out;
   Client client(port, c.tls);
   out.connected = client.connected();
@@ -157,7 +157,7 @@ TEST(SimConnections, ARequestThatTricklesInIsDroppedAtTheRequestDeadline) {
       "Content-Type: application/json\r\nContent-Length: 64\r\n\r\n";
   // The opening of a TLS handshake record of 512 bytes that never comes whole.
   const std::string handshake_head("\x16\x03\x01\x02\x00", 5);
-  const Case cases[] = {
+  const TrickleCase cases[] = {
       {"the request line and headers a byte at a time", false, false, "", "", kPing, false},
       {"the headers at once, the body a byte at a time", false, false, "", body_head,
        std::string(64, ' '), false},
@@ -177,7 +177,7 @@ TEST(SimConnections, ARequestThatTricklesInIsDroppedAtTheRequestDeadline) {
   }
   for (auto& t : clients) t.join();
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
+    const TrickleCase& c = cases[i];
     const Outcome& out = outcomes[i];
     ASSERT_TRUE(out.connected) << c.name;
     const auto held_ms = std::chrono::duration_cast<std::chrono::milliseconds>(out.held).count();
