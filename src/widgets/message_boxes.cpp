@@ -173,7 +173,6 @@ TMessageBox::TMessageBox(TKind kind, const QString& text, QWidget* parent)
     QPushButton* no = buttons->button(QDialogButtonBox::No);
     no->setObjectName(QStringLiteral("No"));
     no->setText(UiText("Нет"));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   } else {
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     ok = buttons->button(QDialogButtonBox::Ok);

@@ -63,7 +63,7 @@ TEST(QtMessageService, AFailingFollowUpOfAnInformationDialogEndsInAMessage) {
     throw std::runtime_error("the list could not be read");
   });
   TMessageBox* info = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((info = OpenBox()) != nullptr, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (info = OpenBox()) != nullptr; }, 5000));
   EXPECT_EQ(info->Text(), QStringLiteral("Касса удалена."));
 
   // Closing the dialog runs the follow-up; its failure opens a modal box, which the
@@ -110,7 +110,7 @@ TEST(QtMessageService, AConfirmationAnswersYesOnlyForYes) {
       answer = yes;
     });
     TMessageBox* box = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((box = OpenBox()) != nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = OpenBox()) != nullptr; }, 5000));
     EXPECT_EQ(box->Text(), QStringLiteral("Удалить позицию?\n\nPepsi 1 л"));
     EXPECT_EQ(answers, 0);  // asynchronous: nothing is answered while it is open
     auto* yes = box->findChild<QPushButton*>("Yes");
@@ -119,7 +119,8 @@ TEST(QtMessageService, AConfirmationAnswersYesOnlyForYes) {
     EXPECT_EQ(yes->text(), QStringLiteral("Да"));
     EXPECT_EQ(box->findChild<QPushButton*>("No")->text(), QStringLiteral("Нет"));
     c.close(box);
-    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers >= 1; }, 5000));
+    EXPECT_EQ(answers, 1);
     EXPECT_EQ(answer, c.yes);
   }
 }
@@ -154,7 +155,8 @@ TEST(QtMessageService, BoxesStayWithinTheWindowTheyBelongTo) {
 
   messages.ShowInformation(text, {});
   QWidget* info = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((info = QApplication::activeModalWidget()) != nullptr, 5000);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (info = QApplication::activeModalWidget()) != nullptr; }, 5000));
   EXPECT_LE(info->width(), window.width() - 20);
   info->close();
 }
@@ -248,7 +250,7 @@ TEST(QtMessageService, ATextOfMegabytesShowsInABoxThatFitsTheWindowScrollsAndClo
     int closed = 0;
     messages.ShowInformation(text, [&] { ++closed; });
     TMessageBox* box = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((box = OpenBox()) != nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = OpenBox()) != nullptr; }, 5000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 5000));
 
     // The beginning of the text and how much is left out.
@@ -285,7 +287,8 @@ TEST(QtMessageService, ATextOfMegabytesShowsInABoxThatFitsTheWindowScrollsAndClo
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     else
       ok->click();
-    QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed >= 1; }, 5000));
+    EXPECT_EQ(closed, 1);
   }
   // The log keeps a bounded copy, saying how much it left out.
   std::ifstream in(log, std::ios::binary);
